@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up the machine (scripts/setup.sh), then configures and builds Pellamy
+# into build/ with its runnable tree at build/stage/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+upscaler="$("$root/scripts/setup.sh" | tail -n 1)"
+build="${PELLAMY_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DPELLAMY_UPSCALER_DIR="$upscaler" >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace pellamy {
+
+// Where the application's own parts live. The executables folder holds
+// pellamy-engine and realesrgan-ncnn-vulkan; the resources folder holds
+// upscaler/models/ and engine-data/. Passed around as a value so tests can
+// point the model and the pipelines at folders of their own.
+struct Bundle {
+    QString executablesFolder;
+    QString resourcesFolder;
+
+    // The install tree around the running program:
+    // <exe dir>/../libexec/pellamy and <exe dir>/../share/pellamy.
+    static Bundle besideApplication();
+
+    QString engine() const;   // the game engine executable
+    QString upscaler() const; // the upscaler executable
+    QString upscalerModels() const;
+    QString engineData() const;
+};
+
+} // namespace pellamy

@@ -1,0 +1,48 @@
+#include "model/PellError.h"
+
+#include <cstring>
+
+namespace pellamy {
+
+PellError::PellError(Kind kind, QString detail)
+    : m_kind(kind)
+    , m_detail(std::move(detail))
+{
+    m_what = message().toStdString();
+}
+
+PellError PellError::mountFailed(const QString &toolOutput) { return {Kind::mountFailed, toolOutput}; }
+PellError PellError::toolMissing(const QString &partName) { return {Kind::toolMissing, partName}; }
+PellError PellError::badData() { return {Kind::badData, {}}; }
+PellError PellError::notTheGame() { return {Kind::notTheGame, {}}; }
+PellError PellError::imageWrite() { return {Kind::imageWrite, {}}; }
+PellError PellError::system(const QString &description) { return {Kind::system, description}; }
+
+PellError PellError::fromErrno(int errnum, const QString &path)
+{
+    const QString text = QString::fromLocal8Bit(std::strerror(errnum));
+    return system(path.isEmpty() ? text : path + QStringLiteral(": ") + text);
+}
+
+QString PellError::message() const
+{
+    switch (m_kind) {
+    case Kind::mountFailed:
+        return QStringLiteral("Couldn’t open the disc image. ") + m_detail;
+    case Kind::toolMissing:
+        return QStringLiteral("A part of Pellamy is missing (") + m_detail
+            + QStringLiteral("). Please reinstall the app.");
+    case Kind::badData:
+        return QStringLiteral("Some game data could not be read.");
+    case Kind::notTheGame:
+        return QStringLiteral("This doesn’t look like a disc of The Neverhood. Pellamy needs the "
+                              "original Windows CD (or an ISO made from it).");
+    case Kind::imageWrite:
+        return QStringLiteral("Couldn’t save an image.");
+    case Kind::system:
+        return m_detail;
+    }
+    return m_detail;
+}
+
+} // namespace pellamy

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Pellamy (setting up the machine if needed) and runs every test:
+# the CTest suite, then each fuzz target for a short bounded time.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$root/scripts/build.sh"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+"$root/scripts/fuzz.sh"
+ctest --test-dir "${PELLAMY_BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)" "$@"

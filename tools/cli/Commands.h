@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+// Each subcommand of pellamy-cli takes the words after its own name and
+// returns the process exit status. Failures print one line on stderr.
+namespace pellamy::cli {
+
+int blb(const QStringList &args);
+int importDisc(const QStringList &args);
+int enhance(const QStringList &args);
+
+// Prints "pellamy-cli: <message>" on stderr and returns 1.
+int fail(const QString &message);
+
+} // namespace pellamy::cli

@@ -1,0 +1,10 @@
+#include "Commands.h"
+
+namespace pellamy::cli {
+
+int importDisc(const QStringList &)
+{
+    return fail(QStringLiteral("this command is not available yet"));
+}
+
+} // namespace pellamy::cli

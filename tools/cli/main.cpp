@@ -1,0 +1,54 @@
+#include "Commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+
+namespace pellamy::cli {
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "pellamy-cli: %s\n", qUtf8Printable(message));
+    return 1;
+}
+
+} // namespace pellamy::cli
+
+namespace {
+
+constexpr const char *usage =
+    "usage: pellamy-cli COMMAND ...\n"
+    "  blb list ARCHIVE                 list the entries of a BLB archive\n"
+    "  blb extract ARCHIVE HASH OUT     write an entry's (decompressed) bytes\n"
+    "  blb bitmap ARCHIVE HASH OUT.png  decode a bitmap entry into a PNG\n"
+    "  import PATH                      install the game from a disc, folder or ISO\n"
+    "  enhance [PATH]                   make the HD backgrounds (importing PATH first)\n";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pellamy"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellamy"));
+
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help")) {
+        std::fputs(usage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.takeFirst();
+    try {
+        if (command == QLatin1String("blb"))
+            return pellamy::cli::blb(args);
+        if (command == QLatin1String("import"))
+            return pellamy::cli::importDisc(args);
+        if (command == QLatin1String("enhance"))
+            return pellamy::cli::enhance(args);
+    } catch (const std::exception &error) {
+        return pellamy::cli::fail(QString::fromUtf8(error.what()));
+    }
+    std::fputs(usage, stderr);
+    return 2;
+}
