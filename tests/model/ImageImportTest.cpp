@@ -284,6 +284,23 @@ TEST_F(ImageImport, HostileArchivesNeverWriteOutsideTheMountPoint)
     }
 }
 
+TEST_F(ImageImport, RockRidgeSymlinksInAnIsoAreNotFollowed)
+{
+    // The image's DATA is a link to game files on this computer: reading
+    // through it would install files from outside the image.
+    TempDir work;
+    writeTree(work.file(QStringLiteral("host")), {{"HD.BLB", "host hd"}, {"I.BLB", "host i"}});
+    writeTree(work.file(QStringLiteral("cd")), {{"README.TXT", "r"}});
+    ASSERT_TRUE(QFile::link(work.file(QStringLiteral("host")), work.file(QStringLiteral("cd/DATA"))));
+    ASSERT_TRUE(QFile::link(work.file(QStringLiteral("host/HD.BLB")), work.file(QStringLiteral("cd/HD.BLB"))));
+    makeIso(work.file(QStringLiteral("cd")), work.file(QStringLiteral("links.iso")), {QStringLiteral("-R")});
+    RecordingModel model;
+    importAndWait(model, work.file(QStringLiteral("links.iso")));
+    EXPECT_EQ(model.errorMessage(), PellError::notTheGame().message());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game"))));
+    EXPECT_EQ(readFile(work.file(QStringLiteral("host/HD.BLB"))), "host hd");
+}
+
 TEST_F(ImageImport, AnImageLargerThanTheFreeSpaceIsRefusedBeforeWriting)
 {
     // Entries that together claim more than the disk has free, in a sparse
