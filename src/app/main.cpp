@@ -19,7 +19,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellamy"));
     // Lets the desktop match the window with the installed launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pellamy.Pellamy"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pellamy.png")));
+    // The installed icon theme holds our icon under the same id.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pellamy.Pellamy")));
 
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
