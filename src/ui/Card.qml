@@ -33,6 +33,7 @@ Button {
             color: Theme.faint
             wrapMode: Text.WordWrap
         }
+        Item { Layout.fillHeight: true } // keeps the texts at the top of a taller card
     }
     background: Rectangle {
         radius: 16

@@ -34,7 +34,7 @@ Item {
 
     RowLayout {
         anchors { left: area.left; right: area.right; verticalCenter: area.verticalCenter }
-        spacing: 28
+        spacing: 24
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -104,7 +104,7 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 14
+                spacing: 12
                 Card {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1

@@ -1,4 +1,7 @@
 #include "FakeModel.h"
+#include "engine/Bundle.h"
+#include "model/AppModel.h"
+#include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 
 #include <QDir>
@@ -41,11 +44,8 @@ protected:
         g_messages.clear();
         m_previousHandler = qInstallMessageHandler(collectMessages);
         // The views read the pipelines' flags from the defaults store.
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
-        QCoreApplication::setOrganizationName(QStringLiteral("Pellamy"));
-        QCoreApplication::setApplicationName(QStringLiteral("Pellamy"));
-        QSettings().clear();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        qputenv("XDG_DATA_HOME", m_dataDir.path().toLocal8Bit());
     }
 
     void TearDown() override
@@ -55,10 +55,11 @@ protected:
         EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QLatin1Char('\n')).toStdString();
     }
 
-    QQuickWindow *show()
+    QQuickWindow *show(QObject *shown = nullptr)
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
+        m_engine->setInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(shown ? shown : &model)}});
         m_engine->load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
         if (m_engine->rootObjects().isEmpty())
             return nullptr;
@@ -112,10 +113,14 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
 
+    // Ends the window before a model that lives shorter than the fixture.
+    void closeWindow() { m_engine.reset(); }
+
     FakeModel model;
 
 private:
     QTemporaryDir m_settingsDir;
+    QTemporaryDir m_dataDir;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QtMessageHandler m_previousHandler = nullptr;
 };
@@ -368,8 +373,10 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
 
     // The running sprite pipeline ends with its flags written: the subtitle
     // reads them from the defaults store.
-    QSettings().setValue(QStringLiteral("spritesComplete"), true);
-    QSettings().setValue(QStringLiteral("spritesVersion"), 3);
+    QSettings store(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"));
+    store.setValue(QStringLiteral("spritesComplete"), true);
+    store.setValue(QStringLiteral("spritesVersion"), 3);
+    store.sync();
     model.insert(QStringLiteral("isEnhancingSprites"), false);
     EXPECT_NE(findText(window, u("Characters & objects re-sculpted")), nullptr);
 
@@ -399,4 +406,33 @@ TEST_F(Screens, OpenShortcutOnWelcomeAndReady)
         QTRY_VERIFY(panel->property("visible").toBool());
         QMetaObject::invokeMethod(panel, "close");
     }
+}
+
+// The views bound to the real model: an import of a game folder ends on the
+// ready screen, named after the folder, without a warning on the way.
+TEST_F(Screens, RealModelFromWelcomeToReady)
+{
+    pellamy::AppModel real(pellamy::Bundle{});
+    real.setHdEnabled(false); // no background run to hand over to
+    pellamy::test::TempDir source;
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/I.BLB")), "i");
+
+    QQuickWindow *window = show(&real);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Drop your disc or ISO here")), nullptr);
+    save(window, QStringLiteral("real-welcome"));
+
+    real.open(QUrl::fromLocalFile(source.file(QStringLiteral("Neverhood"))), false);
+    QTRY_COMPARE_WITH_TIMEOUT(real.screen(), pellamy::Screen::ready, 10000);
+    QTRY_VERIFY(findText(window, u("Neverhood")) != nullptr);
+    EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
+    EXPECT_NE(findText(window, u("Make HD backgrounds")), nullptr);
+    QTest::qWait(300); // the cross-fade
+    save(window, QStringLiteral("real-ready"));
+
+    // "Change" forgets the disc and goes back to the welcome screen.
+    click(window, findText(window, u("Change")));
+    QTRY_COMPARE(real.screen(), pellamy::Screen::welcome);
+    closeWindow();
 }
