@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 
 // The one window: fixed size, always dark, with the File menu's one command.
 ApplicationWindow {
@@ -60,12 +59,9 @@ ApplicationWindow {
     }
 
     // The model asks for the open panel; the chosen item goes back to it.
-    FileDialog {
+    OpenPanel {
         id: openPanel
-        title: "Choose your disc or ISO"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Disc images (*.iso *.ISO *.img *.IMG *.bin *.BIN *.nrg *.mdf)", "All files (*)"]
-        onAccepted: window.model.open(selectedFile, false)
+        onChosen: location => window.model.open(location, false)
     }
     Connections {
         target: window.model

@@ -20,6 +20,12 @@
 
 Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
+// Readable failures for texts and lists of calls.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 QStringList g_messages;
@@ -90,10 +96,19 @@ protected:
     // The visible item showing `text` (a Text, a button), or null.
     static QQuickItem *findText(QQuickWindow *window, const QString &text)
     {
-        for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
-            if (item->isVisible() && effectivelyVisible(item) && item->property("text").toString() == text)
-                return item;
-        }
+        return findText(window->contentItem(), text);
+    }
+
+    // Walks the visual tree: list delegates and popups have no object parent.
+    static QQuickItem *findText(QQuickItem *item, const QString &text)
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return nullptr;
+        if (item->property("text").toString() == text)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findText(child, text))
+                return found;
         return nullptr;
     }
 
@@ -111,6 +126,15 @@ protected:
         ASSERT_NE(item, nullptr);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    static QObject *openPanel(QQuickWindow *window)
+    {
+        for (QObject *child : window->findChildren<QObject *>())
+            if (child->property("title").toString() == QStringLiteral("Choose your disc or ISO")
+                && child->metaObject()->indexOfProperty("opened") >= 0)
+                return child;
+        return nullptr;
     }
 
     // Ends the window before a model that lives shorter than the fixture.
@@ -178,7 +202,7 @@ TEST_F(Screens, WelcomeBusyShowsTheCopyAndStillTakesDrops)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(zone), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
-    QTRY_COMPARE(model.calls, QStringList{QStringLiteral("open file:///discs/first.iso false")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.calls == QStringList{QStringLiteral("open file:///discs/first.iso false")}; })) << model.calls.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(Screens, WelcomeRefusesDragsWithoutFiles)
@@ -397,15 +421,56 @@ TEST_F(Screens, OpenShortcutOnWelcomeAndReady)
         QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
         EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")}) << screen;
         // The panel answers the model's request.
-        QObject *panel = nullptr;
-        for (QObject *child : window->findChildren<QObject *>())
-            if (QByteArray(child->metaObject()->className()).contains("FileDialog")
-                && child->property("title").toString() == QStringLiteral("Choose your disc or ISO"))
-                panel = child;
+        QObject *panel = openPanel(window);
         ASSERT_NE(panel, nullptr);
-        QTRY_VERIFY(panel->property("visible").toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
         QMetaObject::invokeMethod(panel, "close");
     }
+}
+
+TEST_F(Screens, OpenPanelChoosesAFolderOrAFile)
+{
+    pellamy::test::TempDir place;
+    pellamy::test::writeFile(place.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(place.file(QStringLiteral("neverhood.iso")), "iso");
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QObject *panel = openPanel(window);
+    ASSERT_NE(panel, nullptr);
+
+    const auto openAt = [&] {
+        model.chooseDisc();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
+        panel->setProperty("folder", QUrl::fromLocalFile(place.path()));
+    };
+
+    // A folder selected and opened.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  Neverhood")) != nullptr; }));
+    save(window, QStringLiteral("open-panel"));
+    click(window, findText(window, u("▸  Neverhood")));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    // A disc image.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("    neverhood.iso")) != nullptr; }));
+    click(window, findText(window, u("    neverhood.iso")));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    // Nothing selected: the folder shown is the choice.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  Neverhood")) != nullptr; }));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    const QString root = QUrl::fromLocalFile(place.path()).toString();
+    EXPECT_EQ(model.calls, (QStringList{
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1/Neverhood false").arg(root),
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1/neverhood.iso false").arg(root),
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1 false").arg(root),
+    }));
 }
 
 // The views bound to the real model: an import of a game folder ends on the
@@ -424,8 +489,8 @@ TEST_F(Screens, RealModelFromWelcomeToReady)
     save(window, QStringLiteral("real-welcome"));
 
     real.open(QUrl::fromLocalFile(source.file(QStringLiteral("Neverhood"))), false);
-    QTRY_COMPARE_WITH_TIMEOUT(real.screen(), pellamy::Screen::ready, 10000);
-    QTRY_VERIFY(findText(window, u("Neverhood")) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::ready; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Neverhood")) != nullptr; }));
     EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
     EXPECT_NE(findText(window, u("Make HD backgrounds")), nullptr);
     QTest::qWait(300); // the cross-fade
@@ -433,6 +498,6 @@ TEST_F(Screens, RealModelFromWelcomeToReady)
 
     // "Change" forgets the disc and goes back to the welcome screen.
     click(window, findText(window, u("Change")));
-    QTRY_COMPARE(real.screen(), pellamy::Screen::welcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::welcome; }));
     closeWindow();
 }
