@@ -2,11 +2,31 @@
 #include "FakeModel.h"
 
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs the application's own event loop (last-window handling only happens
+// there) while `step` runs; true if it was still running a moment later,
+// false if it quit by itself.
+bool stillRunningAfter(const std::function<void()> &step)
+{
+    QTimer moment;
+    moment.setSingleShot(true);
+    QObject::connect(&moment, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    moment.start(500);
+    QTimer::singleShot(0, step);
+    return QGuiApplication::exec() == 1;
+}
+
+} // namespace
 
 TEST(AppDelegate, ClosingQuitsUnlessTheGameRuns)
 {
@@ -37,22 +57,19 @@ TEST(AppDelegate, ClosingTheWindowWhilePlayingLeavesTheApplicationRunning)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    // The game starts: the window steps aside.
+    // The game starts: the window steps aside; it ends: the window is back.
     model.insert(QStringLiteral("isPlaying"), true);
     EXPECT_FALSE(window.isVisible());
-
-    // Shown again by the player and closed: nothing quits.
-    window.show();
-    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-    window.close();
-    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(model.calls.isEmpty());
-
-    // The game ends: the window comes back.
     model.insert(QStringLiteral("isPlaying"), false);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+
+    // Playing again, the player brings the window back and closes it: the
+    // application goes on without a window.
+    model.insert(QStringLiteral("isPlaying"), true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(stillRunningAfter([&] { window.close(); }));
 }
 
 TEST(AppDelegate, QuittingShutsTheModelDownOnce)
@@ -65,5 +82,19 @@ TEST(AppDelegate, QuittingShutsTheModelDownOnce)
     model.insert(QStringLiteral("isPlaying"), true);
     delegate.applicationWillTerminate();
     delegate.applicationWillTerminate();
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("shutdown")});
+}
+
+TEST(AppDelegate, ClosingTheWindowWhenNotPlayingQuits)
+{
+    AppDelegate delegate;
+    FakeModel model;
+    QWindow window;
+    delegate.setModel(&model);
+    delegate.setWindow(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(stillRunningAfter([&] { window.close(); }));
+    // Quitting asked the model to shut down.
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("shutdown")});
 }
