@@ -24,7 +24,7 @@ Button {
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: Theme.text
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
         }
         Text {
             Layout.fillWidth: true

@@ -67,6 +67,9 @@ Item {
 
                 Column {
                     x: 36; y: 32
+                    // Clear of the Play button; a wide system font shrinks
+                    // the title rather than running under the button.
+                    width: playButton.x - x - 16
                     spacing: 6
                     Text {
                         text: Texts.heroBadge(view.model.hdEnabled, view.hdImageCount)
@@ -76,7 +79,10 @@ Item {
                         color: Qt.rgba(240 / 255, 199 / 255, 168 / 255, 1)
                     }
                     Text {
+                        width: parent.width
                         text: "The Neverhood"
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 36
                         font.pixelSize: 54
                         font.weight: Font.ExtraBold
                         color: Qt.rgba(251 / 255, 239 / 255, 226 / 255, 1)

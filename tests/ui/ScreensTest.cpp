@@ -424,7 +424,11 @@ TEST_F(Screens, OpenShortcutOnWelcomeAndReady)
         QObject *panel = openPanel(window);
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
-        QMetaObject::invokeMethod(panel, "close");
+        // Return belongs to the panel while it is open, not to Play.
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+        ASSERT_EQ(model.calls.size(), 2) << screen;
+        EXPECT_TRUE(model.calls[1].startsWith(QStringLiteral("open file:///"))) << model.calls[1].toStdString();
     }
 }
 
