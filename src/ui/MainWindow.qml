@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Pellamy
 
 // The one window: fixed size, always dark, with the File menu's one command.
 ApplicationWindow {
@@ -39,12 +41,41 @@ ApplicationWindow {
         }
         Menu {
             title: qsTr("File")
+            background: Rectangle {
+                implicitWidth: 240
+                radius: 8
+                color: Theme.panel
+                border.width: 1
+                border.color: Theme.line
+            }
+            delegate: MenuItem {
+                id: command
+                contentItem: RowLayout {
+                    Text {
+                        Layout.fillWidth: true
+                        text: command.text
+                        font.pixelSize: 13
+                        color: command.highlighted ? Theme.ground : Theme.text
+                    }
+                    Text {
+                        text: command.action ? Texts.keys(command.action.shortcut) : ""
+                        font.pixelSize: 12
+                        color: command.highlighted ? Theme.ground : Theme.faint
+                    }
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: command.highlighted ? Theme.dovi : "transparent"
+                }
+            }
             Action {
                 text: "Open Disc or ISO…"
                 shortcut: StandardKey.Open
                 onTriggered: window.model.chooseDisc()
             }
-            MenuSeparator {}
+            MenuSeparator {
+                contentItem: Rectangle { implicitHeight: 1; color: Theme.line }
+            }
             Action {
                 text: qsTr("Quit")
                 shortcut: StandardKey.Quit

@@ -3,6 +3,7 @@
 #include "Texts.h"
 
 #include <QDir>
+#include <QKeySequence>
 
 namespace ui = pellamy::ui;
 
@@ -102,4 +103,14 @@ QString QmlTexts::discName(bool hasDisc, const QString &rememberedName, const QV
 QUrl QmlTexts::folderUrl(const QString &base, const QString &name) const
 {
     return QUrl::fromLocalFile(QDir(base).filePath(name));
+}
+
+QString QmlTexts::keys(const QVariant &shortcut) const
+{
+    // A standard key arrives as its number; anything else as a sequence text.
+    bool isNumber = false;
+    const int standardKey = shortcut.toInt(&isNumber);
+    const QKeySequence sequence = isNumber ? QKeySequence(QKeySequence::StandardKey(standardKey))
+                                           : QKeySequence(shortcut.toString());
+    return sequence.toString(QKeySequence::NativeText);
 }

@@ -38,6 +38,9 @@ public:
     // `source` may be a URL or a plain path.
     Q_INVOKABLE QString discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const;
 
+    // How a shortcut reads in a menu, e.g. "Ctrl+O" for the Open key.
+    Q_INVOKABLE QString keys(const QVariant &shortcut) const;
+
     // The location of the sub-folder `name` of the folder `base`, to hand to
     // the file browser.
     Q_INVOKABLE QUrl folderUrl(const QString &base, const QString &name) const;

@@ -200,6 +200,7 @@ TEST_F(Screens, WelcomeBusyShowsTheCopyAndStillTakesDrops)
     QDragEnterEvent enter(zone, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &enter);
     EXPECT_TRUE(enter.isAccepted());
+    save(window, QStringLiteral("welcome-drop-hover"));
     QDropEvent drop(QPointF(zone), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &drop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.calls == QStringList{QStringLiteral("open file:///discs/first.iso false")}; })) << model.calls.join(QLatin1Char(',')).toStdString();
@@ -504,4 +505,17 @@ TEST_F(Screens, RealModelFromWelcomeToReady)
     click(window, findText(window, u("Change")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::welcome; }));
     closeWindow();
+}
+
+TEST_F(Screens, FileMenuOpensTheDisc)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    click(window, findText(window, u("File")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Open Disc or ISO…")) != nullptr; }));
+    QTest::qWait(300); // the menu's own fade-in
+    save(window, QStringLiteral("file-menu"));
+    click(window, findText(window, u("Open Disc or ISO…")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
 }
