@@ -26,6 +26,22 @@ bool stillRunningAfter(const std::function<void()> &step)
     return QGuiApplication::exec() == 1;
 }
 
+// A delegate that knows the model and the shown window.
+class DelegateWithWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        delegate.setModel(&model);
+        delegate.setWindow(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    AppDelegate delegate;
+    FakeModel model;
+    QWindow window;
+};
+
 } // namespace
 
 TEST(AppDelegate, ClosingQuitsUnlessTheGameRuns)
@@ -47,15 +63,8 @@ TEST(AppDelegate, ClosingQuitsUnlessTheGameRuns)
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
-TEST(AppDelegate, ClosingTheWindowWhilePlayingLeavesTheApplicationRunning)
+TEST_F(DelegateWithWindow, ClosingTheWindowWhilePlayingLeavesTheApplicationRunning)
 {
-    AppDelegate delegate;
-    FakeModel model;
-    QWindow window;
-    delegate.setModel(&model);
-    delegate.setWindow(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     // The game starts: the window steps aside; it ends: the window is back.
     model.insert(QStringLiteral("isPlaying"), true);
@@ -85,15 +94,8 @@ TEST(AppDelegate, QuittingShutsTheModelDownOnce)
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("shutdown")});
 }
 
-TEST(AppDelegate, ClosingTheWindowWhenNotPlayingQuits)
+TEST_F(DelegateWithWindow, ClosingTheWindowWhenNotPlayingQuits)
 {
-    AppDelegate delegate;
-    FakeModel model;
-    QWindow window;
-    delegate.setModel(&model);
-    delegate.setWindow(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(stillRunningAfter([&] { window.close(); }));
     // Quitting asked the model to shut down.
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("shutdown")});
