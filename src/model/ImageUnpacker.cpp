@@ -51,6 +51,20 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
                                       : QStringLiteral("The image could not be read."));
 }
 
+// Names as UTF-8 whatever the locale (Joliet names are UTF-16 inside the
+// image); the raw bytes where an archive's names are no valid UTF-8.
+const char *entryPath(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    return utf8 ? utf8 : archive_entry_pathname(entry);
+}
+
+const char *linkTarget(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_hardlink_utf8(entry);
+    return utf8 ? utf8 : archive_entry_hardlink(entry);
+}
+
 // The path of an entry relative to the unpacking folder, or nothing for the
 // folder itself. Absolute paths and ".." refuse the image: such an entry
 // could only have been made to write somewhere else.
@@ -121,8 +135,8 @@ qint64 checkEntries(const QString &image)
     int entries = 0;
     forEachEntry(image, [&](archive *, archive_entry *entry) {
         ++entries;
-        safeRelativePath(archive_entry_pathname(entry));
-        if (const char *target = archive_entry_hardlink(entry)) {
+        safeRelativePath(entryPath(entry));
+        if (const char *target = linkTarget(entry)) {
             if (!safeRelativePath(target))
                 throw brokenLink();
         }
@@ -149,11 +163,11 @@ public:
 
     void entry(archive *a, archive_entry *entry)
     {
-        const std::optional<std::string> relative = safeRelativePath(archive_entry_pathname(entry));
+        const std::optional<std::string> relative = safeRelativePath(entryPath(entry));
         if (!relative)
             return;
         const std::string path = m_root + '/' + *relative;
-        if (const char *target = archive_entry_hardlink(entry)) {
+        if (const char *target = linkTarget(entry)) {
             const std::optional<std::string> linked = safeRelativePath(target);
             if (!linked)
                 throw brokenLink();

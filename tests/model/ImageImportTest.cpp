@@ -98,7 +98,7 @@ TEST_F(ImageImport, RealIsoImagesOfEveryKindInstallTheGame)
     };
     const Row rows[] = {
         {"ISO level 1: upper-case names and a DATA folder", {"DATA/HD.BLB", "DATA/I.BLB", "DATA/M.BLB", "SETUP.EXE"}, {}, "DATA"},
-        {"Joliet", {"Data/hd.blb", "Data/i.blb", "autorun.inf"}, {"-J"}, "Data"},
+        {"Joliet, with a name beyond ASCII", {"Data/hd.blb", "Data/i.blb", "Data/Größe.dat", "autorun.inf"}, {"-J"}, "Data"},
         {"Rock Ridge with lower-case names", {"data/hd.blb", "data/i.blb", "data/deep/x.dat"}, {"-R"}, "data"},
         {"archives at the root", {"HD.BLB", "I.BLB"}, {"-R", "-J"}, ""},
     };
