@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "QuitOnSignal.h"
 
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     // The installed icon theme holds our icon under the same id.
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pellamy.Pellamy")));
 
+    QuitOnSignal quitOnSignal;
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
 
