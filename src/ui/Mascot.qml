@@ -64,7 +64,7 @@ Item {
         // Cheek: a warm spot, round and full while blowing.
         Rectangle {
             width: mascot.blow ? 26 : 18; height: width; radius: width / 2
-            x: 112 - width / 2; y: 96 - width / 2
+            x: 124 - width / 2; y: 104 - width / 2
             color: Qt.rgba(217 / 255, 164 / 255, 65 / 255, mascot.blow ? 0.75 : 0.5)
         }
 
