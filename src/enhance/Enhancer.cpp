@@ -7,9 +7,10 @@
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
+#include "model/FileTree.h"
+#include "model/GameDisc.h"
 #include "model/PellError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -56,26 +57,6 @@ struct Collection {
 QString pictureName(std::uint32_t hash)
 {
     return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        throw PellError::system(QStringLiteral("Couldn’t create the folder %1.").arg(path));
-}
-
-// The first entry of `folder` whose name matches `name` ignoring case; none
-// when the folder cannot be listed.
-std::optional<QString> entryNamed(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.toLower() == name.toLower())
-            return dir.filePath(entry);
-    }
-    return std::nullopt;
 }
 
 void collectFromArchive(const QString &path, const Folders &folders, Collection &found, std::stop_token stop)
@@ -171,13 +152,13 @@ void run(const QString &dataFolder, const QString &workDir, const QString &hd, c
 {
     const Folders folders{workDir + QStringLiteral("/original"), workDir + QStringLiteral("/scratch"), hd};
     for (const QString &folder : {folders.original, folders.scratch, folders.hd})
-        makeFolder(folder);
+        FileTree::makePath(folder);
     bundle.requireUpscaler();
     progress({readingStage, 0, 0, std::nullopt});
 
     Collection found;
     for (const QString &archiveName : archives) {
-        if (const auto path = entryNamed(dataFolder, archiveName))
+        if (const auto path = GameDisc::file(archiveName, dataFolder))
             collectFromArchive(*path, folders, found, stop);
     }
     const int jobCount = static_cast<int>(found.jobs.size());
@@ -195,7 +176,7 @@ void run(const QString &dataFolder, const QString &workDir, const QString &hd, c
             storeResult(job, folders);
     }
     progress({doneStage, total, total, std::nullopt});
-    QDir(folders.scratch).removeRecursively();
+    FileTree::remove(folders.scratch);
 }
 
 } // namespace pellamy::Enhancer

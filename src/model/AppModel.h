@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Bundle.h"
+#include "enhance/WorkerTask.h"
 #include "model/BackgroundTask.h"
 #include "model/Disc.h"
 #include "model/ImportProgress.h"
@@ -149,8 +150,15 @@ public:
     // Starts (or restarts) the background pipeline; `redo` discards its
     // results first.
     Q_INVOKABLE virtual void startEnhance(bool showScreen, bool redo);
+    // "Skip HD for now": stops the background pipeline and shows the ready
+    // screen. Finished pictures stay; the next import resumes.
+    Q_INVOKABLE void skipEnhance();
     // Starts the game.
     Q_INVOKABLE virtual void play();
+    // Starts the sprite pipeline now, or queues it (`spritesWaiting`) while
+    // other HD work runs. Arrives with the sprite pipeline; until then it
+    // does nothing.
+    void startSpriteEnhanceWhenFree();
 
     // Type-level steps of an import. They touch no model field and run on any
     // thread; `progress` receives the bytes moved by the slow steps.
@@ -226,6 +234,10 @@ private:
     void startNextOpen();
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);
+    // The background pipeline's side (BackgroundEnhancement.cpp).
+    void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft);
+    void setIsEnhancing(bool on);
+    void finishEnhance(const TaskOutcome &outcome);
 
     Bundle m_bundle;
 
@@ -256,7 +268,7 @@ private:
     TaskHandle m_spriteTask;
     bool m_spritesWaiting = false;
     QSettings m_defaults;
-    TaskHandle m_enhanceTask;
+    TaskSlot m_enhanceTask;
     QPointer<QProcess> m_gameProcess;
     QString m_supportDir;
 

@@ -5,12 +5,12 @@
 
 namespace pellamy {
 
-void AppModel::startEnhance(bool, bool) {}
-
 void AppModel::play() {}
 
 void AppModel::reactToHdSprites() {}
 
 void AppModel::reactToHdVideos() {}
+
+void AppModel::startSpriteEnhanceWhenFree() {}
 
 } // namespace pellamy
