@@ -100,12 +100,14 @@ qint64 checkEntries(const QString &image)
     archive *a = reader.get();
     archive_entry *entry = nullptr;
     qint64 bytes = 0;
+    int entries = 0;
     while (true) {
         const int status = archive_read_next_header(a, &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
             readerFailed(a);
+        ++entries;
         safeRelativePath(archive_entry_pathname(entry));
         if (const char *target = archive_entry_hardlink(entry)) {
             if (!safeRelativePath(target))
@@ -114,6 +116,11 @@ qint64 checkEntries(const QString &image)
         if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
             bytes += archive_entry_size(entry);
     }
+    // The tar reader takes a run of zero blocks for an empty archive, so a
+    // file that merely starts with zeros would pass for one. An ISO always
+    // has at least its root folder.
+    if (entries == 0)
+        throw PellError::mountFailed(QStringLiteral("The file holds no disc image."));
     return bytes;
 }
 
