@@ -1,7 +1,7 @@
 #include "enhance/Enhancer.h"
 
 #include "engine/Bundle.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
 #include "model/PellError.h"
@@ -66,19 +66,6 @@ QStringList withEnding(QStringList names, const QString &ending)
     return names;
 }
 
-// Any process still running with a path of this test in its command line.
-bool anyProcessMentions(const QString &text)
-{
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toInt() <= 0)
-            continue;
-        QByteArray commandLine = test::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.replace('\0', ' ').contains(needle))
-            return true;
-    }
-    return false;
-}
 
 class EnhancerTest : public testing::Test {
 protected:
@@ -236,7 +223,7 @@ TEST_F(EnhancerTest, cancelDuringUpscalingStopsPromptlyAndTheNextRunResumes)
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(ended - requested, 300ms);
-    EXPECT_FALSE(anyProcessMentions(work)) << "the upscaler is still running";
+    EXPECT_FALSE(test::anyProcessMentions(work)) << "the upscaler is still running";
     EXPECT_TRUE(entries(hd).isEmpty()) << "no result, finished or half-written";
     EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png")));
 
