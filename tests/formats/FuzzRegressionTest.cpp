@@ -1,0 +1,31 @@
+// Replays every input that the fuzz targets once failed on.
+#include "FuzzBodies.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+void replay(const char *target, const std::function<bool(const std::uint8_t *, std::size_t)> &body)
+{
+    QDirIterator files(QStringLiteral(PELLAMY_SOURCE_DIR "/fuzz/regressions/") + QLatin1String(target),
+                       QDir::Files);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QByteArray bytes = pellamy::test::readFile(path);
+        EXPECT_TRUE(body(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())))
+            << qPrintable(path);
+    }
+}
+
+} // namespace
+
+TEST(FuzzRegressions, Dcl) { replay("fuzz_dcl", pellamy::fuzz::dcl); }
+TEST(FuzzRegressions, Blb) { replay("fuzz_blb", pellamy::fuzz::blb); }
+TEST(FuzzRegressions, Bitmap) { replay("fuzz_bitmap", pellamy::fuzz::bitmap); }
