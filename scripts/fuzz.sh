@@ -11,7 +11,7 @@ CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPELLAMY_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 shopt -s nullglob
 for target in "$build"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="$(basename "$target")"
     corpus="$build/corpus/$name"
     regressions="$root/fuzz/regressions/$name"
