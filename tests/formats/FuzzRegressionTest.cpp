@@ -1,4 +1,4 @@
-// Replays every input that the fuzz targets once failed on.
+// Replays every input that the fuzz targets once failed on, and their seeds.
 #include "FuzzBodies.h"
 
 #include "support/TestSupport.h"
@@ -14,13 +14,15 @@ namespace {
 
 void replay(const char *target, const std::function<bool(const std::uint8_t *, std::size_t)> &body)
 {
-    QDirIterator files(QStringLiteral(PELLAMY_SOURCE_DIR "/fuzz/regressions/") + QLatin1String(target),
-                       QDir::Files);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const QByteArray bytes = pellamy::test::readFile(path);
-        EXPECT_TRUE(body(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())))
-            << qPrintable(path);
+    for (const char *kind : {"regressions", "seeds"}) {
+        const QString folder = QStringLiteral(PELLAMY_SOURCE_DIR "/fuzz/%1/%2").arg(QLatin1String(kind), QLatin1String(target));
+        QDirIterator files(folder, QDir::Files);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QByteArray bytes = pellamy::test::readFile(path);
+            EXPECT_TRUE(body(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())))
+                << qPrintable(path);
+        }
     }
 }
 
