@@ -26,6 +26,8 @@ public:
     ~GameLauncher() override;
 
     bool isPlaying() const { return m_process != nullptr; }
+    // The running engine, or null.
+    QProcess *process() const { return m_process; }
 
     // Starts `bundle`'s engine on `configText`: writes "pellamy.ini" into
     // `supportDir` atomically, empties "engine.log" there, and runs
