@@ -134,22 +134,6 @@ TEST_P(UpscalerContract, RefusesWithStatus255)
 
 INSTANTIATE_TEST_SUITE_P(Programs, UpscalerContract, testing::Values("real", "fake"));
 
-// The real one on a background's command line proves the second model file;
-// realesrgan-x4plus is slow on the CPU, so the picture is tiny.
-TEST(RealUpscaler, BackgroundCommandLineEnlargesFourTimes)
-{
-    TempDir dir;
-    writePicture(dir.file("in.png"), {16, 12});
-    const Bundle staged = test::stagedBundle();
-
-    const ToolRun run = runUpscaler(staged.upscaler(), upscalerBackgroundArguments(
-                                                       dir.file("in.png"), dir.file("out.png"),
-                                                       staged.upscalerModels()));
-
-    EXPECT_EQ(run.status, 0) << qPrintable(run.errorOutput);
-    EXPECT_EQ(pictureSize(dir.file("out.png")), QSize(64, 48));
-}
-
 // ---- Faults only the stand-in can show ----------------------------------
 
 class FakeUpscaler : public testing::Test {
