@@ -58,6 +58,16 @@ QStringList sortedFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+TEST(UpscalerArguments, AreTheCommandLinesThePipelinesPass)
+{
+    EXPECT_EQ(upscalerBackgroundArguments("/w/in put.png", "/w/out.png", "/r/upscaler/models"),
+              (QStringList{"-i", "/w/in put.png", "-o", "/w/out.png", "-n", "realesrgan-x4plus", "-s", "4",
+                           "-f", "png", "-m", "/r/upscaler/models", "-j", "1:1:1"}));
+    EXPECT_EQ(upscalerFolderArguments("/w/in", "/w/out", "/r/upscaler/models"),
+              (QStringList{"-i", "/w/in", "-o", "/w/out", "-n", "realesr-animevideov3", "-s", "2", "-f", "png",
+                           "-m", "/r/upscaler/models", "-t", "128", "-j", "1:1:1"}));
+}
+
 // ---- The same contract for both programs --------------------------------
 
 class UpscalerContract : public testing::TestWithParam<const char *> {
