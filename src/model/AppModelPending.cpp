@@ -5,7 +5,6 @@
 
 namespace pellamy {
 
-
 void AppModel::reactToHdSprites() {}
 
 void AppModel::reactToHdVideos() {}

@@ -270,7 +270,7 @@ TEST_F(BackgroundEnhancementTest, destroyingTheModelMidRunEndsTheUpscalerWithout
     makeModel(bundle);
     importGame(game);
     ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
-    ASSERT_TRUE(test::anyProcessMentions(supportDir()));
+    ASSERT_TRUE(processEventsUntil([&] { return test::anyProcessMentions(supportDir()); }));
 
     const auto start = std::chrono::steady_clock::now();
     model.reset();

@@ -348,7 +348,10 @@ TEST(Enhancer, largerBackgroundsKeepTheirOwnSize)
 {
     test::TempDir dir;
     const QString data = dir.file(QStringLiteral("DATA"));
-    test::BlbBuilder().addStored(0x00000800, test::bitmapType, test::twoToneBitmap(800, 600, 1, 2)).write(data + QStringLiteral("/i.blb"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::BlbBuilder()
+        .addStored(0x00000800, test::bitmapType, test::twoToneBitmap(800, 600, 1, 2))
+        .write(data + QStringLiteral("/i.blb"));
     QImage prepared(64, 48, QImage::Format_RGB32);
     prepared.fill(Qt::gray);
     ASSERT_TRUE(prepared.save(dir.file(QStringLiteral("prepared.png"))));
@@ -370,6 +373,7 @@ TEST(Enhancer, foldersWithoutBackgroundsAreNotTheGame)
         {"missing folder", [](const QString &) {}},
         {"archives without backgrounds",
          [](const QString &data) {
+             QDir().mkpath(data);
              test::BlbBuilder()
                  .addStored(1, 7, Bytes(400000, 0))
                  .addStored(2, test::bitmapType, test::twoToneBitmap(320, 200, 1, 2))
@@ -478,6 +482,7 @@ TEST(EnhancerWithTheRealUpscaler, cancelTerminatesItAndLeavesNoResult)
     const QString data = dir.file(QStringLiteral("DATA"));
     const QString work = dir.file(QStringLiteral("work"));
     const QString hd = dir.file(QStringLiteral("hd"));
+    ASSERT_TRUE(QDir().mkpath(data));
     test::BlbBuilder()
         .addImploded(0x0000ABCD, test::bitmapType, test::twoToneBitmap(640, 480, 10, 200))
         .write(data + QStringLiteral("/i.blb"));

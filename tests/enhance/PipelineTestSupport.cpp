@@ -42,6 +42,7 @@ Bytes sparseFullScreenBitmap()
 
 QStringList writeGameFolder(const QString &folder)
 {
+    QDir().mkpath(folder);
     Bytes small = twoToneBitmap(320, 240, 1, 2);
     small.resize(640 * 480 + 100, 0);
 
