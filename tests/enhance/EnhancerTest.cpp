@@ -1,6 +1,7 @@
 #include "enhance/Enhancer.h"
 
 #include "engine/Bundle.h"
+#include "engine/EngineProcess.h"
 #include "enhance/PipelineTestSupport.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -223,7 +224,7 @@ TEST_F(EnhancerTest, cancelDuringUpscalingStopsPromptlyAndTheNextRunResumes)
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(ended - requested, 300ms);
-    EXPECT_FALSE(test::anyProcessMentions(work)) << "the upscaler is still running";
+    EXPECT_TRUE(test::processesMentioning(work).isEmpty()) << "the upscaler is still running";
     EXPECT_TRUE(entries(hd).isEmpty()) << "no result, finished or half-written";
     EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png")));
 
@@ -503,14 +504,14 @@ TEST(EnhancerWithTheRealUpscaler, cancelTerminatesItAndLeavesNoResult)
         std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(sculpting);
     std::this_thread::sleep_for(3s); // well into its work
-    ASSERT_TRUE(test::anyProcessMentions(work)) << "the real upscaler is not running";
+    ASSERT_FALSE(test::processesMentioning(work).isEmpty()) << "the real upscaler is not running";
     const auto requested = std::chrono::steady_clock::now();
     stop.request_stop();
     runner.join();
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - requested, 1s);
-    EXPECT_FALSE(test::anyProcessMentions(work));
+    EXPECT_TRUE(test::processesMentioning(work).isEmpty());
     EXPECT_TRUE(entries(hd).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/scratch/0000ABCD.png")));
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/original/0000ABCD.png")));
