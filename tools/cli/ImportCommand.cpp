@@ -1,10 +1,62 @@
 #include "Commands.h"
 
+#include "engine/Bundle.h"
+#include "model/AppModel.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace pellamy::cli {
 
-int importDisc(const QStringList &)
+namespace {
+
+// One line, rewritten in place on a terminal, a new line per step otherwise.
+void showProgress(qint64 done, qint64 total, bool terminal)
 {
-    return fail(QStringLiteral("this command is not available yet"));
+    if (total <= 0)
+        return;
+    const double mb = 1024.0 * 1024.0;
+    std::fprintf(stdout, "%sImporting: %.1f of %.1f MB (%d%%)%s", terminal ? "\r" : "", double(done) / mb,
+                 double(total) / mb, int(done * 100 / total), terminal ? "" : "\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int importDisc(const QStringList &args)
+{
+    if (args.size() != 1)
+        return fail(QStringLiteral("usage: pellamy-cli import PATH"));
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    const bool terminal = ::isatty(STDOUT_FILENO);
+
+    AppModel model(Bundle::besideApplication());
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::importProgressChanged, &model, [&] {
+        showProgress(model.importBytesDone(), model.importBytesTotal(), terminal);
+    });
+    QObject::connect(&model, &AppModel::busyChanged, &loop, [&] {
+        if (!model.busy())
+            loop.quit();
+    });
+    // Queued behind the model's own restore of an installed game, so that the
+    // outcome read below is this import's.
+    QTimer::singleShot(0, &model, [&] { model.open(QUrl::fromLocalFile(path), false); });
+    loop.exec();
+    model.shutdown();
+    if (terminal)
+        std::fputs("\n", stdout);
+
+    if (!model.errorMessage().isEmpty() || !model.disc())
+        return fail(model.errorMessage());
+    std::printf("Installed into %s\n", qUtf8Printable(model.disc()->gameFolder));
+    return 0;
 }
 
 } // namespace pellamy::cli

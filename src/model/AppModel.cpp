@@ -1,0 +1,255 @@
+#include "model/AppModel.h"
+
+#include "model/FileTree.h"
+#include "model/GameDisc.h"
+#include "model/PellError.h"
+#include "model/Settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+namespace pellamy {
+
+namespace {
+
+// Held by an import while it works on the mount point and the staging folder,
+// so that a second Pellamy (the window and the command-line tool, say) waits
+// instead of unpacking into the same folders. Imports of one model are
+// already run one after another.
+class ImportLock {
+public:
+    ImportLock(const QString &supportDir, const BackgroundTask &task)
+        : m_file(supportDir + QStringLiteral("/import.lock"))
+    {
+        FileTree::makePath(supportDir);
+        // An import can take minutes: only a dead owner makes the lock stale.
+        m_file.setStaleLockTime(0);
+        while (!m_file.tryLock(200)) {
+            if (m_file.error() != QLockFile::LockFailedError)
+                throw PellError::system(QStringLiteral("Couldn’t lock ") + m_file.fileName() + QStringLiteral("."));
+            if (task.isCancelled())
+                throw Cancelled();
+        }
+    }
+
+private:
+    QLockFile m_file;
+};
+
+QVariant optionalValue(const std::optional<qint64> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+} // namespace
+
+AppModel::AppModel(Bundle bundle, QObject *parent)
+    : QObject(parent)
+    , m_bundle(std::move(bundle))
+    , m_defaults(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"))
+    , m_supportDir(supportDirectory())
+{
+    // Placed straight into the fields: storing them again or starting a
+    // pipeline is what a user's change does, not the start-up.
+    m_hdEnabled = Settings::storedSwitch(m_defaults, Settings::hdEnabled).value_or(true);
+    m_smoothPicture = Settings::storedSwitch(m_defaults, Settings::smoothPicture).value_or(true);
+    m_fullScreen = Settings::storedSwitch(m_defaults, Settings::fullScreen).value_or(false);
+    m_hdVideos = Settings::storedSwitch(m_defaults, Settings::hdVideos).value_or(false);
+    m_hdSprites = Settings::storedSwitch(m_defaults, Settings::hdSprites).value_or(false);
+
+    // A folder that cannot be made here fails the operation that needs it.
+    for (const char *name : {"", "/hd", "/saves", "/work"})
+        QDir().mkpath(m_supportDir + QLatin1String(name));
+
+    const QString game = m_supportDir + QStringLiteral("/game");
+    if (GameDisc::dataFolder(game))
+        QTimer::singleShot(0, this, [this, game] { open(QUrl::fromLocalFile(game), true); });
+}
+
+AppModel::~AppModel()
+{
+    if (m_importTask)
+        m_importTask->cancel();
+}
+
+QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
+QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
+QVariant AppModel::videoSecondsLeftValue() const { return optionalValue(m_videoSecondsLeft); }
+
+QString AppModel::discName() const { return m_defaults.value(QLatin1String(Settings::discName)).toString(); }
+
+void AppModel::setScreen(Screen screen)
+{
+    if (m_screen == screen)
+        return;
+    m_screen = screen;
+    emit screenChanged();
+}
+
+void AppModel::setDisc(std::optional<Disc> disc)
+{
+    if (m_disc == disc)
+        return;
+    m_disc = std::move(disc);
+    emit discChanged();
+}
+
+void AppModel::setErrorMessage(const QString &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void AppModel::setImportProgress(qint64 done, qint64 total)
+{
+    if (m_importBytesDone == done && m_importBytesTotal == total)
+        return;
+    m_importBytesDone = done;
+    m_importBytesTotal = total;
+    emit importProgressChanged();
+}
+
+void AppModel::setSwitch(bool &field, bool on, const char *key, void (AppModel::*changed)())
+{
+    const bool differs = field != on;
+    field = on;
+    m_defaults.setValue(QLatin1String(key), on);
+    if (differs)
+        emit(this->*changed)();
+}
+
+void AppModel::setHdEnabled(bool on) { setSwitch(m_hdEnabled, on, Settings::hdEnabled, &AppModel::hdEnabledChanged); }
+
+void AppModel::setSmoothPicture(bool on)
+{
+    setSwitch(m_smoothPicture, on, Settings::smoothPicture, &AppModel::smoothPictureChanged);
+}
+
+void AppModel::setFullScreen(bool on) { setSwitch(m_fullScreen, on, Settings::fullScreen, &AppModel::fullScreenChanged); }
+
+void AppModel::setHdVideos(bool on)
+{
+    setSwitch(m_hdVideos, on, Settings::hdVideos, &AppModel::hdVideosChanged);
+    reactToHdVideos();
+}
+
+void AppModel::setHdSprites(bool on)
+{
+    setSwitch(m_hdSprites, on, Settings::hdSprites, &AppModel::hdSpritesChanged);
+    reactToHdSprites();
+}
+
+void AppModel::open(const QUrl &url, bool remembered)
+{
+    m_pendingOpens.push_back({url.isLocalFile() ? url.toLocalFile() : url.toString(), remembered});
+    if (++m_runningOpens == 1)
+        emit busyChanged();
+    if (!m_importTask)
+        startNextOpen();
+}
+
+void AppModel::startNextOpen()
+{
+    if (m_pendingOpens.empty())
+        return;
+    const PendingOpen request = m_pendingOpens.front();
+    m_pendingOpens.pop_front();
+    setErrorMessage({});
+    setImportProgress(0, 0);
+
+    const QString supportDir = m_supportDir;
+    m_importTask = BackgroundTask::start(this, [this, request, supportDir](const BackgroundTask &task) {
+        // Progress is handed over at most a few times a second.
+        QElapsedTimer sincePosted;
+        sincePosted.start();
+        const ImportProgress progress = [&](qint64 done, qint64 total) {
+            if (done != 0 && done != total && sincePosted.elapsed() < 100)
+                return;
+            sincePosted.restart();
+            task.post([this, done, total] { setImportProgress(done, total); });
+        };
+        std::optional<Disc> installed;
+        QString error;
+        try {
+            const ImportLock lock(supportDir, task);
+            const Disc prepared = prepareDisc(request.path, progress);
+            installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
+            detach(prepared);
+        } catch (const Cancelled &) {
+            return;
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        task.post([this, request, installed, error] { finishOpen(request, installed, error); });
+    });
+}
+
+void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error)
+{
+    m_importTask.reset();
+    if (installed) {
+        setDisc(installed);
+        // Restoring the installed copy keeps the name of what the user chose.
+        const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
+        const QString chosen = QDir::cleanPath(request.path);
+        if (chosen != home) {
+            m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
+            emit discNameChanged();
+        }
+        if (m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
+            handOverToEnhancement();
+        else
+            setScreen(Screen::ready);
+    } else if (!request.remembered) {
+        setErrorMessage(error);
+    }
+    if (--m_runningOpens == 0) {
+        setImportProgress(0, 0);
+        emit busyChanged();
+    }
+    startNextOpen();
+}
+
+void AppModel::handOverToEnhancement()
+{
+    // A first run shows the enhancing screen; a resumed one runs behind the
+    // ready screen.
+    const int made = hdImageCount();
+    if (made > 0)
+        setScreen(Screen::ready);
+    startEnhance(made == 0, false);
+}
+
+void AppModel::chooseDisc() { emit discChoiceRequested(); }
+
+void AppModel::forgetDisc()
+{
+    if (m_disc)
+        detach(*m_disc);
+    setDisc(std::nullopt);
+    FileTree::remove(m_supportDir + QStringLiteral("/game"));
+    m_defaults.remove(QLatin1String(Settings::discName));
+    emit discNameChanged();
+    setScreen(Screen::welcome);
+}
+
+void AppModel::shutdown()
+{
+    for (const TaskHandle &task : {m_enhanceTask, m_videoTask, m_spriteTask}) {
+        if (task)
+            task->cancel();
+    }
+    if (m_gameProcess)
+        m_gameProcess->terminate();
+    if (m_disc)
+        detach(*m_disc);
+}
+
+} // namespace pellamy

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "engine/Bundle.h"
+#include "model/BackgroundTask.h"
+#include "model/Disc.h"
+#include "model/ImportProgress.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <deque>
+#include <optional>
+
+class QProcess;
+
+namespace pellamy {
+
+// The one object holding the application's state. It lives on the main
+// thread; every field is read and written there and every operation is
+// entered there. Slow work (preparing and copying a disc, the pipelines) runs
+// on worker threads that hand their results back to the main thread.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // QML only sees enum keys that start with a capital letter, hence the
+    // capitalised aliases; C++ uses the lower-case names.
+    enum class Screen {
+        welcome,
+        enhancing,
+        ready,
+        Welcome = welcome,
+        Enhancing = enhancing,
+        Ready = ready,
+    };
+    Q_ENUM(Screen)
+
+private:
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    // A Disc, or undefined while no game is imported.
+    Q_PROPERTY(QVariant disc READ discValue NOTIFY discChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // How far the unpacking of an image or the copying of the data folder
+    // has got, in bytes, for the step under way while `busy`.
+    Q_PROPERTY(qint64 importBytesDone READ importBytesDone NOTIFY importProgressChanged)
+    Q_PROPERTY(qint64 importBytesTotal READ importBytesTotal NOTIFY importProgressChanged)
+
+    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(qint64 done READ done NOTIFY doneChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY totalChanged)
+    // A number of seconds, or undefined while there is no estimate.
+    Q_PROPERTY(QVariant secondsLeft READ secondsLeftValue NOTIFY secondsLeftChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
+
+    Q_PROPERTY(bool hdEnabled READ hdEnabled WRITE setHdEnabled NOTIFY hdEnabledChanged)
+    Q_PROPERTY(bool smoothPicture READ smoothPicture WRITE setSmoothPicture NOTIFY smoothPictureChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool hdVideos READ hdVideos WRITE setHdVideos NOTIFY hdVideosChanged)
+
+    Q_PROPERTY(bool isEnhancingVideos READ isEnhancingVideos NOTIFY isEnhancingVideosChanged)
+    Q_PROPERTY(qint64 videoDone READ videoDone NOTIFY videoDoneChanged)
+    Q_PROPERTY(qint64 videoTotal READ videoTotal NOTIFY videoTotalChanged)
+    Q_PROPERTY(QVariant videoSecondsLeft READ videoSecondsLeftValue NOTIFY videoSecondsLeftChanged)
+
+    Q_PROPERTY(bool hdSprites READ hdSprites WRITE setHdSprites NOTIFY hdSpritesChanged)
+    Q_PROPERTY(bool isEnhancingSprites READ isEnhancingSprites NOTIFY isEnhancingSpritesChanged)
+    Q_PROPERTY(QString spriteStage READ spriteStage NOTIFY spriteStageChanged)
+    Q_PROPERTY(qint64 spriteDone READ spriteDone NOTIFY spriteDoneChanged)
+    Q_PROPERTY(qint64 spriteTotal READ spriteTotal NOTIFY spriteTotalChanged)
+
+    // The name of what the user imported last ("discName" in the defaults
+    // store); empty when none is remembered.
+    Q_PROPERTY(QString discName READ discName NOTIFY discNameChanged)
+    Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
+
+public:
+    // Runs the start-up: reads the switches, creates the support folders and,
+    // when an installed game is found, restores it from the event loop.
+    explicit AppModel(Bundle bundle, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    Screen screen() const { return m_screen; }
+    const std::optional<Disc> &disc() const { return m_disc; }
+    QString errorMessage() const { return m_errorMessage; }
+    bool busy() const { return m_runningOpens > 0; }
+    qint64 importBytesDone() const { return m_importBytesDone; }
+    qint64 importBytesTotal() const { return m_importBytesTotal; }
+
+    QString stage() const { return m_stage; }
+    qint64 done() const { return m_done; }
+    qint64 total() const { return m_total; }
+    std::optional<qint64> secondsLeft() const { return m_secondsLeft; }
+    bool isPlaying() const { return m_isPlaying; }
+    bool isEnhancing() const { return m_isEnhancing; }
+
+    bool hdEnabled() const { return m_hdEnabled; }
+    bool smoothPicture() const { return m_smoothPicture; }
+    bool fullScreen() const { return m_fullScreen; }
+    bool hdVideos() const { return m_hdVideos; }
+    void setHdEnabled(bool on);
+    void setSmoothPicture(bool on);
+    void setFullScreen(bool on);
+    void setHdVideos(bool on);
+
+    bool isEnhancingVideos() const { return m_isEnhancingVideos; }
+    qint64 videoDone() const { return m_videoDone; }
+    qint64 videoTotal() const { return m_videoTotal; }
+    std::optional<qint64> videoSecondsLeft() const { return m_videoSecondsLeft; }
+
+    bool hdSprites() const { return m_hdSprites; }
+    void setHdSprites(bool on);
+    bool isEnhancingSprites() const { return m_isEnhancingSprites; }
+    QString spriteStage() const { return m_spriteStage; }
+    qint64 spriteDone() const { return m_spriteDone; }
+    qint64 spriteTotal() const { return m_spriteTotal; }
+    bool spritesWaiting() const { return m_spritesWaiting; }
+
+    QString discName() const;
+    QSettings &defaults() { return m_defaults; }
+    const QSettings &defaults() const { return m_defaults; }
+    QString supportDir() const { return m_supportDir; }
+    const Bundle &bundle() const { return m_bundle; }
+
+    // Finished HD results in the support directory, counted on every call.
+    Q_INVOKABLE int hdImageCount() const;
+    Q_INVOKABLE int hdVideoCount() const;
+
+    // Imports `url` (a disc image, a folder or a mounted CD) and installs its
+    // data folder as "game/DATA" in the support directory. Never fails: a
+    // failure ends in `errorMessage`, or in silence when `remembered` (the
+    // start-up restore). A call made while another import runs waits for it.
+    Q_INVOKABLE void open(const QUrl &url, bool remembered = false);
+    // Asks the window for its "Choose your disc or ISO" panel; the window
+    // answers with open().
+    Q_INVOKABLE void chooseDisc();
+    // Removes the installed game and returns to the welcome screen. The HD
+    // results, saved games and completion flags stay.
+    Q_INVOKABLE void forgetDisc();
+    // At quit: asks the pipelines to stop and the game to end, detaches a
+    // mounted image, waits for nothing.
+    Q_INVOKABLE void shutdown();
+
+    // Starts (or restarts) the background pipeline; `redo` discards its
+    // results first.
+    Q_INVOKABLE virtual void startEnhance(bool showScreen, bool redo);
+    // Starts the game.
+    Q_INVOKABLE virtual void play();
+
+    // Type-level steps of an import. They touch no model field and run on any
+    // thread; `progress` receives the bytes moved by the slow steps.
+    //
+    // The Disc of `url`: a folder is searched for the data folder, anything
+    // else is unpacked as an image at the mount point first.
+    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {});
+    // Unpacks `image` read-only at supportDirectory() + "/disc" and returns
+    // that folder; a mount point that already holds the game is re-used.
+    static QString mountImage(const QString &image, const ImportProgress &progress = {});
+    // Copies the data folder of `disc` to `dest` + "/DATA" through the staging
+    // folder "game-copying" next to `dest`, owner-writable.
+    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {});
+    // Removes the unpacked image of `disc`, if it has one; never fails.
+    static void detach(const Disc &disc);
+
+    // Where everything of Pellamy's lives: the generic data location
+    // (XDG_DATA_HOME, usually ~/.local/share) + "Pellamy".
+    static QString supportDirectory();
+
+signals:
+    void screenChanged();
+    void discChanged();
+    void errorMessageChanged();
+    void busyChanged();
+    void importProgressChanged();
+    void stageChanged();
+    void doneChanged();
+    void totalChanged();
+    void secondsLeftChanged();
+    void isPlayingChanged();
+    void isEnhancingChanged();
+    void hdEnabledChanged();
+    void smoothPictureChanged();
+    void fullScreenChanged();
+    void hdVideosChanged();
+    void isEnhancingVideosChanged();
+    void videoDoneChanged();
+    void videoTotalChanged();
+    void videoSecondsLeftChanged();
+    void hdSpritesChanged();
+    void isEnhancingSpritesChanged();
+    void spriteStageChanged();
+    void spriteDoneChanged();
+    void spriteTotalChanged();
+    void discNameChanged();
+    // The window shows its open panel and calls open() with the choice.
+    void discChoiceRequested();
+
+protected:
+    // The import's hand-over to the background pipeline once a game is
+    // installed and "hdComplete" is false.
+    virtual void handOverToEnhancement();
+    // What writing the two pipeline switches starts or stops, after the new
+    // value has been stored.
+    virtual void reactToHdSprites();
+    virtual void reactToHdVideos();
+
+    void setScreen(Screen screen);
+    void setDisc(std::optional<Disc> disc);
+    void setErrorMessage(const QString &message);
+
+private:
+    struct PendingOpen {
+        QString path;
+        bool remembered;
+    };
+
+    QVariant discValue() const;
+    QVariant secondsLeftValue() const;
+    QVariant videoSecondsLeftValue() const;
+    void setSwitch(bool &field, bool on, const char *key, void (AppModel::*changed)());
+    void startNextOpen();
+    void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
+    void setImportProgress(qint64 done, qint64 total);
+
+    Bundle m_bundle;
+
+    Screen m_screen = Screen::welcome;
+    std::optional<Disc> m_disc;
+    QString m_errorMessage;
+    int m_runningOpens = 0; // `busy` while above zero
+    QString m_stage;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    std::optional<qint64> m_secondsLeft;
+    bool m_isPlaying = false;
+    bool m_isEnhancing = false;
+    bool m_hdEnabled = true;
+    bool m_smoothPicture = true;
+    bool m_fullScreen = false;
+    bool m_hdVideos = false;
+    bool m_isEnhancingVideos = false;
+    qint64 m_videoDone = 0;
+    qint64 m_videoTotal = 0;
+    std::optional<qint64> m_videoSecondsLeft;
+    TaskHandle m_videoTask;
+    bool m_hdSprites = false;
+    bool m_isEnhancingSprites = false;
+    QString m_spriteStage;
+    qint64 m_spriteDone = 0;
+    qint64 m_spriteTotal = 0;
+    TaskHandle m_spriteTask;
+    bool m_spritesWaiting = false;
+    QSettings m_defaults;
+    TaskHandle m_enhanceTask;
+    QPointer<QProcess> m_gameProcess;
+    QString m_supportDir;
+
+    // Imports run one at a time, in the order asked for.
+    std::deque<PendingOpen> m_pendingOpens;
+    TaskHandle m_importTask;
+    qint64 m_importBytesDone = 0;
+    qint64 m_importBytesTotal = 0;
+};
+
+using Screen = AppModel::Screen;
+
+} // namespace pellamy

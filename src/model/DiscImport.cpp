@@ -1,0 +1,115 @@
+// The type-level steps of an import: preparing a disc, unpacking an image at
+// the mount point, installing the data folder, detaching.
+#include "model/AppModel.h"
+
+#include "model/FileTree.h"
+#include "model/GameDisc.h"
+#include "model/ImageUnpacker.h"
+#include "model/PellError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace pellamy {
+
+namespace {
+
+QString mountPointPath() { return AppModel::supportDirectory() + QStringLiteral("/disc"); }
+
+} // namespace
+
+QString AppModel::supportDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pellamy");
+}
+
+Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress)
+{
+    // A path that does not exist is handed to the image reader, which says so.
+    if (QFileInfo(url).isDir()) {
+        const std::optional<QString> data = GameDisc::dataFolder(url);
+        if (!data)
+            throw PellError::notTheGame();
+        return {url, {}, *data, url};
+    }
+    const QString mountPoint = mountImage(url, progress);
+    const std::optional<QString> data = GameDisc::dataFolder(mountPoint);
+    if (!data) {
+        detach({url, mountPoint, mountPoint, mountPoint});
+        throw PellError::notTheGame();
+    }
+    return {url, mountPoint, *data, mountPoint};
+}
+
+QString AppModel::mountImage(const QString &image, const ImportProgress &progress)
+{
+    const QString mountPoint = mountPointPath();
+    // Whatever lies at the mount point and holds the game is used as it is,
+    // even when it came from another image (a failed install leaves it).
+    if (GameDisc::dataFolder(mountPoint))
+        return mountPoint;
+
+    // Anything else there is stale. The image is unpacked under a temporary
+    // name first, so an interrupted unpacking never looks like a usable disc.
+    const QString unpacking = mountPoint + QStringLiteral(".tmp");
+    FileTree::remove(mountPoint);
+    FileTree::remove(unpacking);
+    FileTree::makePath(unpacking);
+    try {
+        ImageUnpacker::unpack(image, unpacking, progress);
+    } catch (...) {
+        FileTree::remove(unpacking);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(unpacking).constData(), QFile::encodeName(mountPoint).constData()) != 0) {
+        const int errnum = errno;
+        FileTree::remove(unpacking);
+        throw PellError::fromErrno(errnum, mountPoint);
+    }
+    return mountPoint;
+}
+
+void AppModel::detach(const Disc &disc)
+{
+    if (!disc.mountPoint.isEmpty())
+        FileTree::remove(disc.mountPoint);
+}
+
+Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgress &progress)
+{
+    const QString home = QDir::cleanPath(dest);
+    // Restoring the installed copy: nothing to copy. The data folder is the
+    // one recognition found, which is "DATA" for everything we installed.
+    if (QDir::cleanPath(disc.gameFolder) == home)
+        return {home, {}, QDir::cleanPath(disc.dataFolder), home};
+
+    const QString staging = QFileInfo(home).dir().filePath(QStringLiteral("game-copying"));
+    FileTree::remove(staging);
+    FileTree::makePath(staging);
+
+    // Our own unpacked image goes away right after the install, so its files
+    // can be hard-linked instead of copied: once "disc" is removed each
+    // installed file is the only name of its data. Until then both names
+    // share one inode, so the mode set below also shows on the unpacked
+    // file; nothing writes to either in that time, and a mount point that a
+    // failed install leaves behind still holds the same bytes.
+    const bool ownImage = !disc.mountPoint.isEmpty()
+        && QDir::cleanPath(disc.mountPoint) == QDir::cleanPath(mountPointPath());
+    FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"),
+                   ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, progress);
+    FileTree::setModesBelow(staging, 0755);
+    if (!GameDisc::dataFolder(staging))
+        throw PellError::notTheGame();
+
+    FileTree::remove(home);
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(home).constData()) != 0)
+        throw PellError::fromErrno(errno, home);
+    return {home, {}, home + QStringLiteral("/DATA"), home};
+}
+
+} // namespace pellamy

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/ImportProgress.h"
+
+#include <QString>
+
+// Whole folders on the local disk: remove, copy, change modes.
+namespace pellamy::FileTree {
+
+// Removes `path` and everything below it; a symbolic link is removed, never
+// followed. Returns false when something could not be removed.
+bool remove(const QString &path) noexcept;
+
+enum class Copy {
+    contents,  // copy the bytes (the kernel may share extents where the disk can)
+    hardLinks, // link each file where possible, falling back to copying bytes
+};
+
+// Creates `path` with its missing parents; throws PellError::system with the
+// system's text when that fails.
+void makePath(const QString &path);
+
+// Copies the folder `from` to the new folder `to` (which must not exist).
+// Regular files and folders are copied, symbolic links to files by their
+// contents; links to folders and special files are skipped. Throws
+// PellError::system with the system's text on the first failure; what was
+// copied so far stays.
+void copy(const QString &from, const QString &to, Copy how, const ImportProgress &progress = {});
+
+// Sets `mode` on everything below `folder` (not on `folder` itself),
+// ignoring failures.
+void setModesBelow(const QString &folder, unsigned mode) noexcept;
+
+} // namespace pellamy::FileTree

@@ -1,0 +1,28 @@
+#include "model/Settings.h"
+
+#include <QSettings>
+
+namespace pellamy::Settings {
+
+std::optional<bool> storedSwitch(const QSettings &defaults, const char *key)
+{
+    const QVariant value = defaults.value(QLatin1String(key));
+    // A value written by this process may still be cached as a real bool.
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+bool flag(const QSettings &defaults, const char *key)
+{
+    return defaults.value(QLatin1String(key), false).toBool();
+}
+
+} // namespace pellamy::Settings
