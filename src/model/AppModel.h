@@ -19,6 +19,8 @@ class QProcess;
 
 namespace pellamy {
 
+class GameLauncher;
+
 // The one object holding the application's state. It lives on the main
 // thread; every field is read and written there and every operation is
 // entered there. Slow work (preparing and copying a disc, the pipelines) runs
@@ -151,6 +153,9 @@ public:
     Q_INVOKABLE virtual void startEnhance(bool showScreen, bool redo);
     // Starts the game.
     Q_INVOKABLE virtual void play();
+    // The engine's configuration text for the game in `gameFolder`, from the
+    // switches, the finished HD results and the bundle.
+    QString engineConfig(const QString &gameFolder, bool useHD) const;
 
     // Type-level steps of an import. They touch no model field and run on any
     // thread; `progress` receives the bytes moved by the slow steps.
@@ -226,6 +231,8 @@ private:
     void startNextOpen();
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);
+    void playChecked();
+    void launchGame(const Disc &disc);
 
     Bundle m_bundle;
 
@@ -258,6 +265,8 @@ private:
     QSettings m_defaults;
     TaskHandle m_enhanceTask;
     QPointer<QProcess> m_gameProcess;
+    GameLauncher *m_launcher = nullptr; // made on the first play()
+    bool m_playStarting = false;        // from play() until the engine runs or the start failed
     QString m_supportDir;
 
     // Imports run one at a time, in the order asked for.
