@@ -20,6 +20,13 @@ struct Bundle {
     QString upscaler() const; // the upscaler executable
     QString upscalerModels() const;
     QString engineData() const;
+
+    // Each throws PellError::toolMissing naming the part the player lacks:
+    // "game engine" when the engine is not an executable file; "resources"
+    // when the resources folder is missing, else "upscaler" when the
+    // upscaler is not an executable file.
+    void requireEngine() const;
+    void requireUpscaler() const;
 };
 
 } // namespace pellamy

@@ -1,0 +1,12 @@
+#include "formats/BitReader.h"
+
+#include "model/PellError.h"
+
+namespace pellamy {
+
+void BitReader::throwBadData()
+{
+    throw PellError::badData();
+}
+
+} // namespace pellamy

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "formats/Bytes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Builders for the game's data files, so that tests can make small archives
+// and game folders of their own.
+namespace pellamy::test {
+
+// Builds a BLB archive in memory: header, hash table, record table, then the
+// stored bytes of each entry in order.
+class BlbBuilder {
+public:
+    struct Entry {
+        std::uint32_t hash = 0;
+        std::uint8_t type = 0;
+        std::uint8_t compression = 1;
+        Bytes stored;      // the bytes as they lie in the file
+        std::int64_t size; // the size field (bytes after decompression)
+    };
+
+    // An entry kept as it is (compression 1).
+    BlbBuilder &addStored(std::uint32_t hash, std::uint8_t type, const Bytes &data);
+    // An entry imploded by StormLib (binary literals) with the given dictionary.
+    BlbBuilder &addImploded(std::uint32_t hash, std::uint8_t type, const Bytes &data,
+                            unsigned dictSize = 4096, std::uint8_t compression = 3);
+    // Any entry, for malformed cases.
+    BlbBuilder &add(const Entry &entry);
+
+    Bytes build() const;
+    // Writes the archive to a file; throws std::runtime_error on failure.
+    void write(const QString &path) const;
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// The type that marks a picture entry in the game's archives.
+constexpr std::uint8_t bitmapType = 2;
+
+// A bitmap resource of the game: flags 0x1A (size, palette, pixels) plus
+// 0x01 when run-length coded. `indices` holds width x height palette indices;
+// the run-length form codes each row as one chunk.
+Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &indices,
+                     bool runLength = false);
+// A palette of 256 entries (red, green, blue, unused) where entry i is
+// (i, 255 - i, i * 7 mod 256) and the unused byte is 0x55.
+Bytes testPalette();
+
+// Little-endian byte writers for hand-made fixtures.
+void putU16(Bytes &bytes, std::uint16_t value);
+void putU32(Bytes &bytes, std::uint32_t value);
+
+} // namespace pellamy::test
