@@ -47,17 +47,24 @@ Item {
                 Layout.preferredHeight: 360
 
                 SoftShadow { anchors.fill: parent; cornerRadius: 28; blur: 18; strength: 0.35 }
-                RoundedBlobPanel {
+                Rectangle {
                     anchors.fill: parent
                     radius: 28
                     color: Theme.line
                     Accessible.ignored: true
-                    blobs: [
-                        { color: Theme.olive, x: 150, y: 380, width: 380, height: 240 },
-                        { color: Theme.earth, x: 520, y: 400, width: 440, height: 260 },
-                        { color: Theme.mustard, x: 330, y: 250, width: 110, height: 100 }
-                    ]
                 }
+                // Pebbles cut to the hero's rounded corners.
+                component HeroPebble: PellBlob {
+                    property real cx
+                    property real cy
+                    x: cx - width / 2
+                    y: cy - height / 2
+                    clipRect: Qt.rect(-x, -y, hero.width, hero.height)
+                    clipRadius: 28
+                }
+                HeroPebble { color: Theme.olive; width: 380; height: 240; cx: 150; cy: 380 }
+                HeroPebble { color: Theme.earth; width: 440; height: 260; cx: 520; cy: 400 }
+                HeroPebble { color: Theme.mustard; width: 110; height: 100; cx: 330; cy: 250 }
 
                 Column {
                     x: 36; y: 32

@@ -164,14 +164,16 @@ TEST_F(Controls, SceneIsOneLabelledPicture)
     EXPECT_TRUE(QTest::qWaitFor([&] { return clock->seconds() > start + 0.2; }, 3000));
 }
 
-TEST_F(Controls, PanelCutsItsPebblesToItsRoundedCorners)
+TEST_F(Controls, PebbleCutToARoundedFrame)
 {
-    QQuickItem *panel = make("RoundedBlobPanel { x: 20; y: 20; width: 200; height: 100; radius: 28; color: \"#3a2920\";"
-                             " blobs: [{ color: \"#7c8f5a\", x: 100, y: 90, width: 400, height: 300 }] }");
+    // A frame at (20, 20), 200 x 100, with a pebble much larger than it.
+    QQuickItem *panel = make("PellBlob { x: -80; y: -40; width: 400; height: 300; color: \"#7c8f5a\";"
+                             " clipRect: Qt.rect(100, 60, 200, 100); clipRadius: 28 }");
     ASSERT_NE(panel, nullptr);
     const QImage image = picture().convertToFormat(QImage::Format_RGB32);
     const QRgb ground = image.pixel(0, 0);
-    // The pebble covers the whole panel, yet not its corners.
+    // The pebble covers the whole frame, yet not its corners, and nothing
+    // outside it.
     for (const QPoint corner : {QPoint(22, 22), QPoint(217, 22), QPoint(22, 117), QPoint(217, 117)})
         EXPECT_EQ(image.pixel(corner), ground) << corner.x() << "," << corner.y();
     EXPECT_NE(image.pixel(120, 115), ground);
