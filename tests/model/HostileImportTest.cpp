@@ -1,0 +1,97 @@
+// Imports whose source lies where an import removes things: Pellamy's own
+// folders, or a folder that holds the support directory.
+#include "model/AppModel.h"
+#include "model/PellError.h"
+#include "model/Settings.h"
+
+#include "ModelTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace pellamy;
+using namespace pellamy::test;
+
+using HostileImport = ModelTest;
+
+TEST_F(HostileImport, ASourceInsidePellamysOwnFoldersIsRefusedAndKept)
+{
+    setDefault(Settings::hdComplete, true);
+    TempDir work;
+    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
+    const QString iso = work.file(QStringLiteral("game.iso"));
+    makeIso(work.file(QStringLiteral("cd")), iso);
+    const QByteArray isoBytes = readFile(iso);
+    writeTree(support(QStringLiteral("game")), {{"DATA/HD.BLB", "installed"}, {"DATA/I.BLB", "i"}});
+
+    struct Row {
+        const char *source; // relative to the support directory
+        bool image;
+    };
+    const Row rows[] = {
+        {"disc/game.iso", true},         // removed as stale, or by the detach
+        {"disc.tmp/game.iso", true},     // the unpacking folder
+        {"game-copying/game.iso", true}, // the staging folder
+        {"game/game.iso", true},         // goes with the previous installation
+        {"game-copying", false},         // a staging folder left by a failed copy
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.source);
+        const QString source = support(QLatin1String(row.source));
+        if (row.image)
+            writeFile(source, isoBytes);
+        else
+            writeTree(source, {{"DATA/HD.BLB", "staged"}, {"DATA/I.BLB", "i"}});
+        const CliResult run = runCli({QStringLiteral("import"), source});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("pellamy-cli: Can’t import ") + source)) << qPrintable(run.err);
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
+        if (row.image)
+            EXPECT_EQ(readFile(source), isoBytes);
+        else
+            EXPECT_EQ(readFile(source + QStringLiteral("/DATA/HD.BLB")), "staged");
+        EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "installed");
+        QFile::remove(source);
+        QDir(support(QStringLiteral("disc"))).removeRecursively();
+    }
+
+    // Through a link the image is the same file.
+    writeFile(support(QStringLiteral("disc/game.iso")), isoBytes);
+    const QString link = work.file(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(support(QStringLiteral("disc")), link));
+    RecordingModel model;
+    waitForImports(model); // the start-up restore of the installed game
+    importAndWait(model, link + QStringLiteral("/game.iso"));
+    EXPECT_TRUE(model.errorMessage().startsWith(QStringLiteral("Can’t import "))) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("disc/game.iso"))), isoBytes);
+}
+
+TEST_F(HostileImport, ImportsFromInsideTheInstalledGameStillWork)
+{
+    setDefault(Settings::hdComplete, true);
+    writeTree(support(QStringLiteral("game")), {{"DATA/HD.BLB", "installed"}, {"DATA/I.BLB", "i"}});
+    // Its own data folder is copied before the old installation goes.
+    RecordingModel model;
+    waitForImports(model);
+    importAndWait(model, support(QStringLiteral("game/DATA")));
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "installed");
+    importAndWait(model, support(QStringLiteral("game/")));
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "installed");
+}
+
+TEST_F(HostileImport, AFolderHoldingTheSupportDirectoryIsNotCopiedIntoItself)
+{
+    // The game's archives lie right in the folder that holds "Pellamy".
+    const QString outer = QFileInfo(supportDir()).path();
+    writeTree(outer, {{"HD.BLB", "h"}, {"I.BLB", "i"}});
+    RecordingModel model;
+    importAndWait(model, outer);
+    EXPECT_TRUE(model.errorMessage().startsWith(QStringLiteral("Can’t import ") + outer + QStringLiteral(": it holds")))
+        << qPrintable(model.errorMessage());
+    EXPECT_FALSE(model.disc());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying/DATA"))));
+    EXPECT_EQ(readFile(outer + QStringLiteral("/HD.BLB")), "h");
+}
