@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 using namespace pellamy;
 using namespace pellamy::test;
 
@@ -94,4 +96,21 @@ TEST_F(HostileImport, AFolderHoldingTheSupportDirectoryIsNotCopiedIntoItself)
     EXPECT_FALSE(model.disc());
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying/DATA"))));
     EXPECT_EQ(readFile(outer + QStringLiteral("/HD.BLB")), "h");
+}
+
+TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
+{
+    TempDir work;
+    const QString fifo = work.file(QStringLiteral("game.iso"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Nobody ever writes to the pipe: opening it to read would wait forever.
+    for (const QString &path : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        const CliResult run = runCli({QStringLiteral("import"), path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QStringLiteral("pellamy-cli: ")
+                               + PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive.")).message()
+                               + QLatin1Char('\n'));
+        EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
+    }
 }
