@@ -98,6 +98,16 @@ TEST_F(HostileImport, AFolderHoldingTheSupportDirectoryIsNotCopiedIntoItself)
     EXPECT_EQ(readFile(outer + QStringLiteral("/HD.BLB")), "h");
 }
 
+TEST_F(HostileImport, FailuresAreOneLineWhateverTheNames)
+{
+    // The reader's text quotes the path, line break and all.
+    const CliResult run = runCli({QStringLiteral("import"), QStringLiteral("/no/such\nfolder/game.iso")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("pellamy-cli: ")
+                           + PellError::mountFailed(QStringLiteral("Failed to open '/no/such?folder/game.iso'")).message()
+                           + QLatin1Char('\n'));
+}
+
 TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
 {
     TempDir work;
