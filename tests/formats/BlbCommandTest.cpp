@@ -144,7 +144,7 @@ TEST(BlbCommandEncoders, ExtractsWhatAnIndependentEncoderMade)
     mixed.insert(mixed.end(), noise.begin(), noise.end());
     mixed.insert(mixed.end(), runs.begin(), runs.end());
     std::vector<Row> rows;
-    for (unsigned dict : {1024u, 2048u, 4096u}) {
+    for (unsigned dict : {4u, 5u, 6u}) {
         for (const Bytes *data : std::initializer_list<const Bytes *>{&text, &noise, &runs, &mixed}) {
             // With the end code, and without one where the size alone stops it.
             rows.push_back({"greedy", ImplodeEncoder(dict).compress(*data).end().bytes(), *data,
@@ -156,14 +156,14 @@ TEST(BlbCommandEncoders, ExtractsWhatAnIndependentEncoderMade)
                         std::int64_t(mixed.size())});
     }
     Bytes longRun(1 + 518, 'a');
-    rows.push_back({"copy crossing the size", ImplodeEncoder(4096).literal('a').copy(518, 1).bytes(), longRun, 10,
+    rows.push_back({"copy crossing the size", ImplodeEncoder(6).literal('a').copy(518, 1).bytes(), longRun, 10,
                     false});
-    rows.push_back({"end code before the size", ImplodeEncoder(1024).compress(text).end().bytes(), text,
+    rows.push_back({"end code before the size", ImplodeEncoder(4).compress(text).end().bytes(), text,
                     std::int64_t(text.size()) + 1000});
     Bytes farPair(256);
     for (std::size_t i = 0; i < farPair.size(); ++i)
         farPair[i] = std::uint8_t(i);
-    ImplodeEncoder pair(4096);
+    ImplodeEncoder pair(6);
     for (std::uint8_t b : farPair)
         pair.literal(b);
     farPair.insert(farPair.end(), {0, 1});

@@ -11,15 +11,18 @@ namespace pellamy::test {
 // A small DCL implode encoder (literals as plain bytes) of the tests' own,
 // written from the format's published code-length tables and sharing nothing
 // with the decoder: greedy longest matches within the dictionary, copies of
-// 2 to 518 bytes, length-2 copies only within 256 bytes.
+// 2 to 518 bytes, length-2 copies only within 256 bytes. Single tokens can be
+// written too, for streams that no compressor would make (copies reaching
+// before the output, early end codes, ...).
 class ImplodeEncoder {
 public:
-    // dictSize is 1024, 2048 or 4096.
-    explicit ImplodeEncoder(unsigned dictSize)
-        : m_dictSize(dictSize)
-        , m_dictBits(dictSize == 1024 ? 4 : dictSize == 2048 ? 5 : 6)
+    // dictBits 4, 5 or 6 (a dictionary of 1024, 2048 or 4096 bytes); other
+    // values and literal modes only make headers that decoders refuse.
+    explicit ImplodeEncoder(unsigned dictBits, std::uint8_t literalMode = 0)
+        : m_dictSize(64u << dictBits)
+        , m_dictBits(dictBits)
     {
-        m_out = {0, std::uint8_t(m_dictBits)};
+        m_out = {literalMode, std::uint8_t(dictBits)};
     }
 
     ImplodeEncoder &literal(std::uint8_t byte)
