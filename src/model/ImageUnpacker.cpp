@@ -186,7 +186,7 @@ public:
             break;
         case AE_IFREG:
             makeFolders(*relative, false);
-            file(a, path);
+            file(a, path, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
             break;
         default:
             // Symbolic links, devices, pipes: a game disc has none, and a link
@@ -217,7 +217,8 @@ private:
         throw PellError::fromErrno(errno == EEXIST ? ENOTDIR : errno, QFile::decodeName(path.c_str()));
     }
 
-    void file(archive *a, const std::string &path)
+    // `announced` is the size the image's directory gives, -1 if none.
+    void file(archive *a, const std::string &path, la_int64_t announced)
     {
         // A second entry of the same name replaces the first rather than
         // writing through whatever is there.
@@ -235,6 +236,11 @@ private:
                 break;
             if (status < ARCHIVE_WARN)
                 readerFailed(a);
+            // The free space was checked against the announced sizes: a zip
+            // whose directory claims a few bytes for gigabytes of compressed
+            // zeros must not get round that check.
+            if (announced >= 0 && offset + la_int64_t(size) > announced)
+                throw PellError::mountFailed(QStringLiteral("The image holds more data than its directory says."));
             if (m_written + qint64(size) > m_budget)
                 tooBig(m_written + qint64(size), m_budget);
             for (size_t put = 0; put < size;) {

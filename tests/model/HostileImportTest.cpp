@@ -15,6 +15,69 @@
 using namespace pellamy;
 using namespace pellamy::test;
 
+namespace {
+
+void putLe(QByteArray &bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(value >> (8 * i)));
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A zip of deflated files whose headers announce `announced` bytes for each,
+// whatever the data expands to.
+QByteArray zipWithSizes(const std::vector<std::pair<QByteArray, QByteArray>> &files, quint32 announced)
+{
+    QByteArray zip;
+    QByteArray directory;
+    for (const auto &[name, data] : files) {
+        const QByteArray zlib = qCompress(data);
+        const QByteArray deflated = zlib.mid(6, zlib.size() - 10); // no length, zlib header or checksum
+        auto header = [&](quint32 signature, bool central) {
+            QByteArray h;
+            putLe(h, signature, 4);
+            if (central)
+                putLe(h, 20, 2); // made by
+            for (quint32 v : {20u, 0u, 8u, 0u, 0x21u}) // version, flags, deflate, time, date
+                putLe(h, v, 2);
+            putLe(h, crc32(data), 4);
+            putLe(h, quint32(deflated.size()), 4);
+            putLe(h, announced, 4);
+            putLe(h, quint32(name.size()), 2);
+            putLe(h, 0, 2); // extra
+            if (central) {
+                for (int i = 0; i < 4; ++i) // comment, disk, internal and (below) external attributes
+                    putLe(h, 0, i == 3 ? 4 : 2);
+                putLe(h, quint32(zip.size()), 4);
+            }
+            return h + name;
+        };
+        directory += header(0x02014b50, true);
+        zip += header(0x04034b50, false) + deflated;
+    }
+    const quint32 at = quint32(zip.size());
+    zip += directory;
+    putLe(zip, 0x06054b50, 4);
+    for (quint32 v : {0u, 0u, quint32(files.size()), quint32(files.size())})
+        putLe(zip, v, 2);
+    putLe(zip, quint32(directory.size()), 4);
+    putLe(zip, at, 4);
+    putLe(zip, 0, 2);
+    return zip;
+}
+
+} // namespace
+
 using HostileImport = ModelTest;
 
 TEST_F(HostileImport, ASourceInsidePellamysOwnFoldersIsRefusedAndKept)
@@ -123,4 +186,29 @@ TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
                                + QLatin1Char('\n'));
         EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
     }
+}
+
+TEST_F(HostileImport, AnEntryLargerThanItsDirectorySaysIsRefused)
+{
+    // 8 MB of zeros that the directory calls 16 bytes each: the free-space
+    // check would see 48 bytes.
+    TempDir work;
+    const QByteArray zeros(8 << 20, '\0');
+    const QString lying = work.file(QStringLiteral("game.zip"));
+    writeFile(lying, zipWithSizes({{"DATA/HD.BLB", zeros.left(16)}, {"DATA/I.BLB", zeros.left(16)},
+                                   {"DATA/BIG.BIN", zeros}},
+                                  16));
+    RecordingModel model;
+    importAndWait(model, lying);
+    EXPECT_EQ(model.errorMessage(),
+              PellError::mountFailed(QStringLiteral("The image holds more data than its directory says.")).message());
+    EXPECT_FALSE(model.disc());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
+
+    // The same zip with true sizes is an image like any other.
+    const QString honest = work.file(QStringLiteral("honest.zip"));
+    writeFile(honest, zipWithSizes({{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}}, 1));
+    importAndWait(model, honest);
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "h");
 }
