@@ -107,12 +107,12 @@ TEST_F(BlbCommand, FailuresSayWhyAndLeaveNoOutput)
     const QString out = dir.file(QStringLiteral("out.png"));
     const QString missing = dir.file(QStringLiteral("missing.blb"));
     const Row rows[] = {
-        {"unknown hash", {"bitmap", archive, "12345678", out}, "pellamy-cli: " + archive + ": no entry 12345678"},
-        {"not a bitmap", {"bitmap", archive, "42", out}, "pellamy-cli: " + archive + ": entry 00000042 is not a bitmap"},
-        {"damaged entry", {"extract", archive, "99", out}, "pellamy-cli: Some game data could not be read."},
-        {"missing archive", {"list", missing}, "pellamy-cli: " + missing + ": No such file or directory"},
-        {"line break in the name", {"list", missing + "\nx"}, "pellamy-cli: " + missing + "?x: No such file or directory"},
-        {"not a hash", {"extract", archive, "xyz", out}, "pellamy-cli: not a hash: xyz"},
+        {"unknown hash", {"bitmap", archive, "12345678", out}, archive + ": no entry 12345678"},
+        {"not a bitmap", {"bitmap", archive, "42", out}, archive + ": entry 00000042 is not a bitmap"},
+        {"damaged entry", {"extract", archive, "99", out}, "Some game data could not be read."},
+        {"missing archive", {"list", missing}, missing + ": No such file or directory"},
+        {"line break in the name", {"list", missing + "\nx"}, missing + "?x: No such file or directory"},
+        {"not a hash", {"extract", archive, "xyz", out}, "not a hash: xyz"},
         {"folder of OUT missing", {"extract", archive, "42", dir.file("no/such/x.bin")}, {}},
     };
     for (const Row &row : rows) {

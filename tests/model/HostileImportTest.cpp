@@ -110,7 +110,7 @@ TEST_F(HostileImport, ASourceInsidePellamysOwnFoldersIsRefusedAndKept)
             writeTree(source, {{"DATA/HD.BLB", "staged"}, {"DATA/I.BLB", "i"}});
         const CliResult run = runCli({QStringLiteral("import"), source});
         EXPECT_NE(run.exitCode, 0);
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("pellamy-cli: Can’t import ") + source)) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Can’t import ") + source)) << qPrintable(run.err);
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
         if (row.image)
             EXPECT_EQ(readFile(source), isoBytes);
@@ -166,9 +166,8 @@ TEST_F(HostileImport, FailuresAreOneLineWhateverTheNames)
     // The reader's text quotes the path, line break and all.
     const CliResult run = runCli({QStringLiteral("import"), QStringLiteral("/no/such\nfolder/game.iso")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("pellamy-cli: ")
-                           + PellError::mountFailed(QStringLiteral("Failed to open '/no/such?folder/game.iso'")).message()
-                           + QLatin1Char('\n'));
+    EXPECT_EQ(run.err,
+              PellError::mountFailed(QStringLiteral("Failed to open '/no/such?folder/game.iso'")).message() + '\n');
 }
 
 TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
@@ -181,9 +180,8 @@ TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
         SCOPED_TRACE(path.toStdString());
         const CliResult run = runCli({QStringLiteral("import"), path});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, QStringLiteral("pellamy-cli: ")
-                               + PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive.")).message()
-                               + QLatin1Char('\n'));
+        EXPECT_EQ(run.err,
+                  PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive.")).message() + '\n');
         EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
     }
 }

@@ -16,7 +16,7 @@ int fail(const QString &message)
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char('?');
     }
-    std::fprintf(stderr, "pellamy-cli: %s\n", qUtf8Printable(line));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
     return 1;
 }
 
