@@ -39,6 +39,9 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
     const QByteArray path = QFile::encodeName(image);
+    // The reader takes an empty name for its standard input.
+    if (path.isEmpty())
+        throw PellError::mountFailed(QStringLiteral("No image was given."));
     // A named pipe would hold the open until some program wrote to it (and
     // an image is read twice); terminals and other devices hold no image.
     // Disc drives are block devices and are read like files.

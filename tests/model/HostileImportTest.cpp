@@ -170,7 +170,7 @@ TEST_F(HostileImport, FailuresAreOneLineWhateverTheNames)
               PellError::mountFailed(QStringLiteral("Failed to open '/no/such?folder/game.iso'")).message() + '\n');
 }
 
-TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
+TEST_F(HostileImport, OnlyFilesAndDiscDrivesAreReadAsImages)
 {
     TempDir work;
     const QString fifo = work.file(QStringLiteral("game.iso"));
@@ -184,6 +184,10 @@ TEST_F(HostileImport, PipesAndCharacterDevicesAreNoImages)
                   PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive.")).message() + '\n');
         EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
     }
+    // An empty name would be read as the tool's own input, which stays open.
+    const CliResult run = runCli({QStringLiteral("import"), QString()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, PellError::mountFailed(QStringLiteral("No image was given.")).message() + '\n');
 }
 
 TEST_F(HostileImport, AnEntryLargerThanItsDirectorySaysIsRefused)
