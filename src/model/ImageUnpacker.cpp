@@ -258,7 +258,10 @@ private:
             if (m_progress)
                 m_progress(m_written, m_total);
         }
-        // A sparse file may end in a hole.
+        // A sparse file may end in a hole, which the reader gives no block
+        // for (a zisofs-compressed ISO stores runs of zeros that way): the
+        // file is as long as its directory says.
+        end = std::max(end, announced);
         struct stat st {};
         if (::fstat(out.get(), &st) == 0 && st.st_size < end && ::ftruncate(out.get(), end) != 0)
             throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));

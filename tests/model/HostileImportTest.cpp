@@ -1,5 +1,6 @@
-// Imports whose source lies where an import removes things: Pellamy's own
-// folders, or a folder that holds the support directory.
+// Imports of unusual and hostile sources: sources lying where an import
+// removes things, pipes and devices, images whose directory lies, and image
+// files stored in ways that plain ISO tests do not reach.
 #include "model/AppModel.h"
 #include "model/PellError.h"
 #include "model/Settings.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -74,6 +76,15 @@ QByteArray zipWithSizes(const std::vector<std::pair<QByteArray, QByteArray>> &fi
     putLe(zip, at, 4);
     putLe(zip, 0, 2);
     return zip;
+}
+
+// Runs xorriso with its own commands; fails the test if it does.
+void xorriso(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral("xorriso"), QStringList{QStringLiteral("-report_about"), QStringLiteral("FAILURE")} + args);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
 
 } // namespace
@@ -213,4 +224,20 @@ TEST_F(HostileImport, AnEntryLargerThanItsDirectorySaysIsRefused)
     importAndWait(model, honest);
     EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "h");
+}
+
+TEST_F(HostileImport, CompressedIsoFilesEndingInZerosKeepTheirLength)
+{
+    // zisofs leaves blocks of zeros out, so the reader gives no data for the
+    // end of such a file.
+    TempDir work;
+    const QByteArray hd = archiveBytes(QStringLiteral("hd"), 40000) + QByteArray(300000, '\0');
+    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", archiveBytes(QStringLiteral("i"))}});
+    const QString iso = work.file(QStringLiteral("zisofs.iso"));
+    xorriso({QStringLiteral("-outdev"), iso, QStringLiteral("-map"), work.file(QStringLiteral("cd")), QStringLiteral("/"),
+             QStringLiteral("-set_filter_r"), QStringLiteral("--zisofs"), QStringLiteral("/"), QStringLiteral("--")});
+    RecordingModel model;
+    importAndWait(model, iso);
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), hd);
 }
