@@ -242,7 +242,8 @@ void AppModel::forgetDisc()
 
 void AppModel::shutdown()
 {
-    for (const TaskHandle &task : {m_enhanceTask, m_videoTask, m_spriteTask}) {
+    m_enhanceTask.cancel();
+    for (const TaskHandle &task : {m_videoTask, m_spriteTask}) {
         if (task)
             task->cancel();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Bundle.h"
+#include "enhance/WorkerTask.h"
 #include "model/BackgroundTask.h"
 #include "model/Disc.h"
 #include "model/ImportProgress.h"
@@ -151,8 +152,15 @@ public:
     // Starts (or restarts) the background pipeline; `redo` discards its
     // results first.
     Q_INVOKABLE virtual void startEnhance(bool showScreen, bool redo);
+    // "Skip HD for now": stops the background pipeline and shows the ready
+    // screen. Finished pictures stay; the next import resumes.
+    Q_INVOKABLE void skipEnhance();
     // Starts the game.
     Q_INVOKABLE virtual void play();
+    // Starts the sprite pipeline now, or queues it (`spritesWaiting`) while
+    // other HD work runs. Arrives with the sprite pipeline; until then it
+    // does nothing.
+    void startSpriteEnhanceWhenFree();
     // The engine's configuration text for the game in `gameFolder`, from the
     // switches, the finished HD results and the bundle.
     QString engineConfig(const QString &gameFolder, bool useHD) const;
@@ -231,6 +239,10 @@ private:
     void startNextOpen();
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);
+    // The background pipeline's side (BackgroundEnhancement.cpp).
+    void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft);
+    void setIsEnhancing(bool on);
+    void finishEnhance(const TaskOutcome &outcome);
     void playChecked();
     void launchGame(const Disc &disc);
 
@@ -263,7 +275,7 @@ private:
     TaskHandle m_spriteTask;
     bool m_spritesWaiting = false;
     QSettings m_defaults;
-    TaskHandle m_enhanceTask;
+    TaskSlot m_enhanceTask;
     QPointer<QProcess> m_gameProcess;
     GameLauncher *m_launcher = nullptr; // made on the first play()
     bool m_playStarting = false;        // from play() until the engine runs or the start failed

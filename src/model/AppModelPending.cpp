@@ -5,10 +5,10 @@
 
 namespace pellamy {
 
-void AppModel::startEnhance(bool, bool) {}
-
 void AppModel::reactToHdSprites() {}
 
 void AppModel::reactToHdVideos() {}
+
+void AppModel::startSpriteEnhanceWhenFree() {}
 
 } // namespace pellamy

@@ -1,0 +1,182 @@
+#include "enhance/Enhancer.h"
+
+#include "engine/Bundle.h"
+#include "engine/UpscalerArguments.h"
+#include "enhance/Cancellation.h"
+#include "enhance/ChildProcess.h"
+#include "formats/BLBArchive.h"
+#include "formats/Bitmap.h"
+#include "formats/ImageFiles.h"
+#include "model/FileTree.h"
+#include "model/GameDisc.h"
+#include "model/PellError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace pellamy::Enhancer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t bitmapType = 2;
+constexpr std::int64_t fullScreenBytes = 640 * 480;
+constexpr QSize fullScreen(640, 480);
+constexpr auto upscalerPoll = 200ms;
+
+struct Job {
+    QString name;
+    QSize size;
+};
+
+// The run's three folders and the file names of one picture in them.
+struct Folders {
+    QString original;
+    QString scratch;
+    QString hd;
+
+    QString extracted(const QString &name) const { return original + u'/' + name + QStringLiteral(".png"); }
+    QString upscaled(const QString &name) const { return scratch + u'/' + name + QStringLiteral(".png"); }
+    QString result(const QString &name) const { return hd + u'/' + name + QStringLiteral(".png"); }
+    QString temporaryResult(const QString &name) const { return hd + u'/' + name + QStringLiteral(".tmp.png"); }
+};
+
+struct Collection {
+    std::vector<Job> jobs;
+    int alreadyDone = 0;
+};
+
+QString pictureName(std::uint32_t hash)
+{
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void collectFromArchive(const QString &path, const Folders &folders, Collection &found, std::stop_token stop)
+{
+    BLBArchive archive(path);
+    for (const BLBEntry &entry : archive.entries()) {
+        if (entry.type != bitmapType || entry.size < fullScreenBytes)
+            continue;
+        throwIfCancelled(stop);
+        const QString name = pictureName(entry.hash);
+        if (QFileInfo::exists(folders.result(name))) {
+            ++found.alreadyDone;
+            continue;
+        }
+        if (const auto size = ImageFiles::size(folders.extracted(name))) {
+            found.jobs.push_back({name, *size});
+            continue;
+        }
+        const auto image = Bitmap::decode(archive.load(entry));
+        if (!image || image->width < fullScreen.width() || image->height < fullScreen.height())
+            continue;
+        ImageFiles::writePNG(*image, folders.extracted(name));
+        found.jobs.push_back({name, QSize(image->width, image->height)});
+    }
+}
+
+std::optional<int> secondsLeft(int handled, int jobs, Clock::time_point start)
+{
+    // The first two pictures give no trustworthy average yet.
+    if (handled < 2)
+        return std::nullopt;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<int>(elapsed / handled * (jobs - handled));
+}
+
+void removeQuietly(const QString &path)
+{
+    QFile::remove(path);
+}
+
+// Runs the upscaler on one picture; true when it reports success and left an output.
+bool upscale(const Job &job, const Folders &folders, const Bundle &bundle, std::stop_token stop)
+{
+    ChildProcess upscaler({bundle.upscaler(),
+                           upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name),
+                                                       bundle.upscalerModels()),
+                           {},
+                           {}});
+    const int status = waitForExit(upscaler, upscalerPoll, stop);
+    return status == 0 && QFileInfo::exists(folders.upscaled(job.name));
+}
+
+void storeResult(const Job &job, const Folders &folders)
+{
+    const QString upscaled = folders.upscaled(job.name);
+    QImage result;
+    try {
+        result = reduceToTwice(upscaled, job.size);
+    } catch (const PellError &) {
+        removeQuietly(upscaled);
+        throw;
+    }
+    const QString temporary = folders.temporaryResult(job.name);
+    ImageFiles::write(result, temporary);
+    // rename() replaces an old result in one step, so there is never a moment without one.
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(folders.result(job.name)).constData())
+        != 0)
+        throw PellError::fromErrno(errno, folders.result(job.name));
+    removeQuietly(upscaled);
+    removeQuietly(folders.extracted(job.name));
+}
+
+} // namespace
+
+QImage reduceToTwice(const QString &upscaledFile, QSize source)
+{
+    QImageReader reader(upscaledFile);
+    QImage upscaled;
+    if (!reader.read(&upscaled) || upscaled.isNull())
+        throw PellError::imageWrite();
+    // Opaque first: the game's pictures have no transparency, and RGB32's fourth byte is ignored.
+    const QImage opaque = upscaled.convertToFormat(QImage::Format_RGB32);
+    QImage result = opaque.scaled(source * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (result.isNull() || result.size() != source * 2)
+        throw PellError::imageWrite();
+    result.setColorSpace(ImageFiles::colorSpace());
+    return result;
+}
+
+void run(const QString &dataFolder, const QString &workDir, const QString &hd, const Bundle &bundle,
+         const Progress &progress, std::stop_token stop)
+{
+    const Folders folders{workDir + QStringLiteral("/original"), workDir + QStringLiteral("/scratch"), hd};
+    for (const QString &folder : {folders.original, folders.scratch, folders.hd})
+        FileTree::makePath(folder);
+    bundle.requireUpscaler();
+    progress({readingStage, 0, 0, std::nullopt});
+
+    Collection found;
+    for (const QString &archiveName : archives) {
+        if (const auto path = GameDisc::file(archiveName, dataFolder))
+            collectFromArchive(*path, folders, found, stop);
+    }
+    const int jobCount = static_cast<int>(found.jobs.size());
+    const int total = jobCount + found.alreadyDone;
+    if (total == 0)
+        throw PellError::notTheGame();
+
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < jobCount; ++i) {
+        throwIfCancelled(stop);
+        progress({sculptingStage, found.alreadyDone + i, total, secondsLeft(i, jobCount, start)});
+        const Job &job = found.jobs[i];
+        // A failed picture stays in "original" and is tried again by the next run.
+        if (upscale(job, folders, bundle, stop))
+            storeResult(job, folders);
+    }
+    progress({doneStage, total, total, std::nullopt});
+    FileTree::remove(folders.scratch);
+}
+
+} // namespace pellamy::Enhancer

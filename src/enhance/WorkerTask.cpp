@@ -1,0 +1,143 @@
+#include "enhance/WorkerTask.h"
+
+#include "enhance/MainThread.h"
+#include "model/PellError.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace pellamy {
+
+struct WorkerTask::State {
+    std::stop_source stop;
+    mutable std::mutex mutex;
+    mutable std::condition_variable finishedChanged;
+    bool finished = false;
+
+    void markFinished()
+    {
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        finishedChanged.notify_all();
+    }
+};
+
+namespace {
+
+// Linux keeps the nice value per thread: this lowers only the worker, and
+// every process it starts inherits the lower priority.
+void lowerThisThreadsPriority()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WorkerTask::niceLevel);
+}
+
+TaskOutcome runCatching(const WorkerTask::Body &body, std::stop_token stop)
+{
+    TaskOutcome outcome;
+    try {
+        body(stop);
+    } catch (const Cancelled &) {
+        outcome.kind = TaskOutcome::Kind::cancelled;
+    } catch (const PellError &error) {
+        outcome = {TaskOutcome::Kind::failed, error.message()};
+    } catch (const std::exception &error) {
+        outcome = {TaskOutcome::Kind::failed, QString::fromLocal8Bit(error.what())};
+    } catch (...) {
+        outcome = {TaskOutcome::Kind::failed, QStringLiteral("Unknown error")};
+    }
+    outcome.stopRequested = stop.stop_requested();
+    return outcome;
+}
+
+} // namespace
+
+WorkerTask::WorkerTask(QObject *context, Body body, OnEnd onEnd)
+    : m_state(std::make_shared<State>())
+{
+    m_thread = std::jthread(
+        [state = m_state, body = std::move(body), context = QPointer<QObject>(context),
+         onEnd = std::move(onEnd)]() mutable {
+            lowerThisThreadsPriority();
+            const TaskOutcome outcome = runCatching(body, state->stop.get_token());
+            body = nullptr; // the body's captures go here, on the worker
+            state->markFinished();
+            postToMainThread(context, [onEnd = std::move(onEnd), outcome] { onEnd(outcome); });
+        });
+}
+
+WorkerTask::~WorkerTask()
+{
+    cancel();
+    if (waitUntilFinished(shutdownGrace))
+        m_thread.join();
+    else
+        m_thread.detach();
+}
+
+void WorkerTask::cancel()
+{
+    m_state->stop.request_stop();
+}
+
+bool WorkerTask::isCancelled() const
+{
+    return m_state->stop.stop_requested();
+}
+
+bool WorkerTask::isFinished() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->finished;
+}
+
+bool WorkerTask::waitUntilFinished(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->finishedChanged.wait_for(lock, timeout, [this] { return m_state->finished; });
+}
+
+TaskSlot::~TaskSlot()
+{
+    // Everything winds down in parallel; each task then waits only for what is left of its grace.
+    cancel();
+    for (auto &task : m_superseded)
+        task->cancel();
+}
+
+void TaskSlot::start(QObject *context, WorkerTask::Body body, WorkerTask::OnEnd onEnd)
+{
+    dropFinished();
+    if (m_current) {
+        m_current->cancel();
+        m_superseded.push_back(std::move(m_current));
+    }
+    auto ended = std::make_shared<WorkerTask *>(nullptr);
+    m_current = std::make_unique<WorkerTask>(
+        context, std::move(body), [this, ended, onEnd = std::move(onEnd)](const TaskOutcome &outcome) {
+            TaskOutcome delivered = outcome;
+            delivered.current = m_current && m_current.get() == *ended;
+            if (delivered.current)
+                m_current.reset();
+            dropFinished();
+            onEnd(delivered);
+        });
+    *ended = m_current.get();
+}
+
+void TaskSlot::cancel()
+{
+    if (m_current)
+        m_current->cancel();
+}
+
+void TaskSlot::dropFinished()
+{
+    std::erase_if(m_superseded, [](const auto &task) { return task->isFinished(); });
+}
+
+} // namespace pellamy

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace pellamy {
+
+// How a pipeline run ended, as the main thread learns it.
+struct TaskOutcome {
+    enum class Kind { finished, cancelled, failed };
+    Kind kind = Kind::finished;
+    QString errorMessage;        // for `failed`: the error's text for the player
+    bool stopRequested = false;  // the task was cancelled, however the body ended
+    bool current = true;         // still the task its TaskSlot holds (not superseded)
+};
+
+// One run of a pipeline body on a thread of its own, at low priority. The
+// body gets the task's stop token and checks it where it can stop; when it
+// returns or throws, the outcome (Cancelled -> cancelled, any other error ->
+// failed with its message) is handed to `onEnd` on the main thread, provided
+// `context` still exists then.
+//
+// The body must own everything it uses (capture by value): a task whose
+// owner goes away is left to finish on its own.
+class WorkerTask {
+public:
+    using Body = std::function<void(std::stop_token)>;
+    using OnEnd = std::function<void(const TaskOutcome &)>;
+
+    // The nice level of pipeline threads and of the processes they start.
+    static constexpr int niceLevel = 10;
+
+    WorkerTask(QObject *context, Body body, OnEnd onEnd);
+    // Requests stop and waits at most `shutdownGrace` for the thread; a thread
+    // still busy after that is let go and ends by itself.
+    ~WorkerTask();
+
+    WorkerTask(const WorkerTask &) = delete;
+    WorkerTask &operator=(const WorkerTask &) = delete;
+
+    static constexpr std::chrono::milliseconds shutdownGrace{200};
+
+    void cancel();
+    bool isCancelled() const;
+    bool isFinished() const;
+    // True when the body has ended within `timeout`.
+    bool waitUntilFinished(std::chrono::milliseconds timeout) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::jthread m_thread;
+};
+
+// The one task handle a model keeps per pipeline. Starting a new run cancels
+// the previous one without waiting for it; the superseded task is kept until
+// its thread has ended, and its outcome arrives marked as not current.
+// Destroying the slot cancels every task and waits only briefly.
+//
+// Main thread only; `context` must be the object that owns the slot.
+class TaskSlot {
+public:
+    TaskSlot() = default;
+    ~TaskSlot();
+
+    TaskSlot(const TaskSlot &) = delete;
+    TaskSlot &operator=(const TaskSlot &) = delete;
+
+    void start(QObject *context, WorkerTask::Body body, WorkerTask::OnEnd onEnd);
+    void cancel();
+    // A task was started and its outcome has not been delivered yet.
+    bool isActive() const { return m_current != nullptr; }
+
+private:
+    void dropFinished();
+
+    std::unique_ptr<WorkerTask> m_current;
+    std::vector<std::unique_ptr<WorkerTask>> m_superseded;
+};
+
+} // namespace pellamy

@@ -1,0 +1,284 @@
+#include "enhance/Enhancer.h"
+#include "enhance/EventLoop.h"
+#include "engine/EngineProcess.h"
+#include "enhance/PipelineTestSupport.h"
+#include "model/AppModel.h"
+#include "model/ModelTestSupport.h"
+#include "model/PellError.h"
+#include "model/Settings.h"
+#include "support/BlbBuilder.h"
+#include "support/TestSupport.h"
+#include "tools/FakeTools.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace pellamy {
+namespace {
+
+using test::processEventsUntil;
+
+struct Snapshot {
+    QString stage;
+    qint64 done;
+    qint64 total;
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+};
+
+
+class BackgroundEnhancementTest : public test::ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        names = test::writeGameFolder(game);
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        ModelTest::TearDown();
+    }
+
+    void makeModel(const Bundle &withBundle)
+    {
+        model = std::make_unique<AppModel>(withBundle);
+        const auto record = [this] {
+            allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
+            const Snapshot now{model->stage(), model->done(), model->total()};
+            if (seen.empty() || !(seen.back() == now))
+                seen.push_back(now);
+        };
+        for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged})
+            QObject::connect(model.get(), signal, model.get(), record);
+        QObject::connect(model.get(), &AppModel::screenChanged, model.get(),
+                         [this] { screens.push_back(model->screen()); });
+    }
+
+    void importGame(const QString &folder)
+    {
+        model->open(QUrl::fromLocalFile(folder), false);
+        ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); }));
+    }
+
+    void waitForTheRun() { ASSERT_TRUE(processEventsUntil([&] { return !model->isEnhancing(); }, 60s)); }
+
+    // The `done` figures shown while sculpting, in order.
+    std::vector<qint64> sculptedCounts() const
+    {
+        std::vector<qint64> counts;
+        for (const Snapshot &snapshot : seen)
+            if (snapshot.stage == Enhancer::sculptingStage && snapshot.total > 0
+                && (counts.empty() || counts.back() != snapshot.done))
+                counts.push_back(snapshot.done);
+        return counts;
+    }
+
+    static bool hdComplete() { return storedDefault(Settings::hdComplete).toBool(); }
+
+    void writeResult(const QString &name)
+    {
+        QImage done(8, 8, QImage::Format_RGB32);
+        done.fill(Qt::green);
+        QDir().mkpath(support(QStringLiteral("hd")));
+        ASSERT_TRUE(done.save(support(QStringLiteral("hd/")) + name + QStringLiteral(".png")));
+    }
+
+    const QString game = scratch().file(QStringLiteral("CD/DATA"));
+    const Bundle bundle = test::fakeBundle(scratch().file(QStringLiteral("bundle")));
+    QStringList names;
+    std::unique_ptr<AppModel> model;
+    std::vector<Snapshot> seen;
+    std::vector<Screen> screens;
+    bool allOnMainThread = true;
+};
+
+TEST_F(BackgroundEnhancementTest, firstImportRunsOnTheEnhancingScreenThenShowsReady)
+{
+    makeModel(bundle);
+    importGame(game);
+    EXPECT_EQ(model->screen(), Screen::enhancing);
+    EXPECT_TRUE(model->isEnhancing());
+    waitForTheRun();
+
+    EXPECT_EQ(model->screen(), Screen::ready);
+    EXPECT_TRUE(hdComplete());
+    EXPECT_EQ(model->hdImageCount(), 5);
+    EXPECT_EQ(seen.front(), (Snapshot{Enhancer::readingStage, 0, 0}));
+    EXPECT_EQ(sculptedCounts(), (std::vector<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(seen.back(), (Snapshot{Enhancer::doneStage, 5, 5}));
+    EXPECT_FALSE(model->secondsLeft());
+    EXPECT_TRUE(allOnMainThread);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+}
+
+TEST_F(BackgroundEnhancementTest, importWithSomeResultsResumesBehindTheReadyScreen)
+{
+    writeResult(names[1]);
+    makeModel(bundle);
+    importGame(game);
+    EXPECT_EQ(model->screen(), Screen::ready);
+    EXPECT_TRUE(model->isEnhancing());
+    waitForTheRun();
+
+    EXPECT_EQ(screens, std::vector<Screen>{Screen::ready}) << "the enhancing screen was shown";
+    EXPECT_EQ(sculptedCounts(), (std::vector<qint64>{1, 2, 3, 4}));
+    EXPECT_TRUE(hdComplete());
+    EXPECT_EQ(model->hdImageCount(), 5);
+}
+
+TEST_F(BackgroundEnhancementTest, startEnhanceWithoutADiscDoesNothing)
+{
+    makeModel(bundle);
+    int changes = 0;
+    for (auto signal : {&AppModel::screenChanged, &AppModel::isEnhancingChanged, &AppModel::stageChanged,
+                        &AppModel::doneChanged, &AppModel::totalChanged, &AppModel::secondsLeftChanged})
+        QObject::connect(model.get(), signal, model.get(), [&] { ++changes; });
+    model->startEnhance(true, true);
+    processEventsUntil([] { return false; }, 100ms);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(model->isEnhancing());
+    EXPECT_EQ(model->screen(), Screen::welcome);
+}
+
+TEST_F(BackgroundEnhancementTest, startBehindTheReadyScreenResetsTheProgress)
+{
+    makeModel(bundle);
+    importGame(game);
+    waitForTheRun();
+    ASSERT_EQ(model->stage(), Enhancer::doneStage);
+
+    model->startEnhance(false, false);
+    EXPECT_EQ(model->screen(), Screen::ready);
+    EXPECT_TRUE(model->isEnhancing());
+    EXPECT_EQ(model->stage(), Enhancer::readingStage);
+    EXPECT_EQ(model->done(), 0);
+    EXPECT_EQ(model->total(), 0);
+    EXPECT_FALSE(model->secondsLeft());
+    seen.clear();
+    waitForTheRun();
+    EXPECT_TRUE(sculptedCounts().empty()) << "finished pictures were made again";
+    EXPECT_EQ(seen.back(), (Snapshot{Enhancer::doneStage, 5, 5}));
+}
+
+TEST_F(BackgroundEnhancementTest, redoThrowsAwayTheResultsFirst)
+{
+    makeModel(bundle);
+    importGame(game);
+    waitForTheRun();
+    ASSERT_TRUE(hdComplete());
+
+    seen.clear();
+    model->startEnhance(true, true);
+    EXPECT_EQ(model->hdImageCount(), 0);
+    EXPECT_FALSE(hdComplete());
+    EXPECT_EQ(model->screen(), Screen::enhancing);
+    waitForTheRun();
+    EXPECT_EQ(sculptedCounts(), (std::vector<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(model->screen(), Screen::ready);
+    EXPECT_TRUE(hdComplete());
+}
+
+TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)
+{
+    struct Case {
+        const char *name;
+        std::function<Bundle()> prepare;
+        PellError error;
+    };
+    const Case cases[] = {
+        {"no backgrounds",
+         [&] {
+             test::BlbBuilder().addStored(1, 7, Bytes(400000, 0)).write(game + QStringLiteral("/I.BLB"));
+             for (const char *other : {"/hd.blb", "/t.BLB", "/c.blb"})
+                 test::BlbBuilder().write(game + QLatin1String(other));
+             return bundle;
+         },
+         PellError::notTheGame()},
+        {"no upscaler", [&] { return Bundle{scratch().file(QStringLiteral("empty")), bundle.resourcesFolder}; },
+         PellError::toolMissing(QStringLiteral("upscaler"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeModel(c.prepare());
+        importGame(game);
+        EXPECT_EQ(model->screen(), Screen::enhancing);
+        waitForTheRun();
+        EXPECT_EQ(model->errorMessage(), c.error.message());
+        EXPECT_EQ(model->screen(), Screen::ready);
+        EXPECT_FALSE(hdComplete());
+        EXPECT_FALSE(model->isEnhancing());
+        model.reset();
+    }
+}
+
+TEST_F(BackgroundEnhancementTest, skipStopsTheRunSilently)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
+
+    model->skipEnhance();
+    EXPECT_FALSE(model->isEnhancing());
+    EXPECT_EQ(model->screen(), Screen::ready);
+    const std::size_t before = seen.size();
+    int enhancingChanges = 0;
+    QObject::connect(model.get(), &AppModel::isEnhancingChanged, model.get(), [&] { ++enhancingChanges; });
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s))
+        << "the upscaler is still running";
+    processEventsUntil([] { return false; }, 300ms);
+
+    EXPECT_EQ(seen.size(), before) << "progress changed after the cancel";
+    EXPECT_EQ(enhancingChanges, 0);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+    EXPECT_FALSE(hdComplete());
+    EXPECT_EQ(model->screen(), Screen::ready);
+}
+
+TEST_F(BackgroundEnhancementTest, aNewRunReplacesTheOldOneWithoutGaps)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
+
+    std::vector<bool> enhancing;
+    QObject::connect(model.get(), &AppModel::isEnhancingChanged, model.get(),
+                     [&] { enhancing.push_back(model->isEnhancing()); });
+    model->startEnhance(false, false);
+    // The old run winds down meanwhile; the new one reaches its upscaler.
+    ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(model->isEnhancing());
+    EXPECT_TRUE(enhancing.empty()) << "the superseded run changed isEnhancing";
+    EXPECT_EQ(model->done(), 0);
+    EXPECT_EQ(model->total(), 5);
+    model->skipEnhance();
+}
+
+TEST_F(BackgroundEnhancementTest, destroyingTheModelMidRunEndsTheUpscalerWithoutHanging)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !test::processesMentioning(supportDir()).isEmpty(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    model.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s));
+    EXPECT_FALSE(hdComplete());
+}
+
+} // namespace
+} // namespace pellamy
