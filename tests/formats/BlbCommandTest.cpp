@@ -227,3 +227,19 @@ TEST_F(BlbCommand, WritesIntoPipesAndDevicesWithoutReplacingThem)
     EXPECT_EQ(run.status, 0) << qPrintable(run.err);
     EXPECT_EQ(run.out.toLatin1(), QByteArray("\1\2\3", 3));
 }
+
+TEST_F(BlbCommand, ReadsAnArchiveFromAPipe)
+{
+    // As from a shell's `pellamy-cli blb list <(make-archive)`.
+    QProcess process;
+    process.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"),
+                  {QStringLiteral("blb"), QStringLiteral("list"), QStringLiteral("/dev/stdin")});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(readFile(archive));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("0000ABCD 7 1 112 3 3"));
+}
