@@ -43,7 +43,8 @@ public:
     Q_ENUM(Screen)
 
 private:
-    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    // The views switch screens themselves ("Play now", the HD backgrounds card).
+    Q_PROPERTY(Screen screen READ screen WRITE setScreen NOTIFY screenChanged)
     // A Disc, or undefined while no game is imported.
     Q_PROPERTY(QVariant disc READ discValue NOTIFY discChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
@@ -89,6 +90,7 @@ public:
     ~AppModel() override;
 
     Screen screen() const { return m_screen; }
+    void setScreen(Screen screen);
     const std::optional<Disc> &disc() const { return m_disc; }
     QString errorMessage() const { return m_errorMessage; }
     bool busy() const { return m_runningOpens > 0; }
@@ -222,7 +224,6 @@ protected:
     virtual void reactToHdSprites();
     virtual void reactToHdVideos();
 
-    void setScreen(Screen screen);
     void setDisc(std::optional<Disc> disc);
     void setErrorMessage(const QString &message);
 

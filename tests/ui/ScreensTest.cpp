@@ -1,6 +1,7 @@
 #include "FakeModel.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "model/PellError.h"
 #include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 
@@ -504,6 +505,29 @@ TEST_F(Screens, RealModelFromWelcomeToReady)
     // "Change" forgets the disc and goes back to the welcome screen.
     click(window, findText(window, u("Change")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::welcome; }));
+    closeWindow();
+}
+
+// "Play now" on the real model: the view switches the screen itself, then
+// asks the model to play (which, with no engine in the bundle, says so).
+TEST_F(Screens, RealModelPlayNowShowsReadyAndStartsTheGame)
+{
+    pellamy::AppModel real(pellamy::Bundle{});
+    real.setHdEnabled(false);
+    pellamy::test::TempDir source;
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/I.BLB")), "i");
+    QQuickWindow *window = show(&real);
+    ASSERT_NE(window, nullptr);
+    real.open(QUrl::fromLocalFile(source.file(QStringLiteral("Neverhood"))), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::ready; }, 10000));
+
+    real.setScreen(pellamy::Screen::enhancing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Play now")) != nullptr; }));
+    QTest::qWait(300); // the cross-fade
+    click(window, findText(window, u("Play now")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::ready; }));
+    EXPECT_EQ(real.errorMessage(), pellamy::PellError::toolMissing(QStringLiteral("game engine")).message());
     closeWindow();
 }
 
