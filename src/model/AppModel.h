@@ -20,6 +20,8 @@ class QProcess;
 
 namespace pellamy {
 
+class GameLauncher;
+
 // The one object holding the application's state. It lives on the main
 // thread; every field is read and written there and every operation is
 // entered there. Slow work (preparing and copying a disc, the pipelines) runs
@@ -159,6 +161,9 @@ public:
     // other HD work runs. Arrives with the sprite pipeline; until then it
     // does nothing.
     void startSpriteEnhanceWhenFree();
+    // The engine's configuration text for the game in `gameFolder`, from the
+    // switches, the finished HD results and the bundle.
+    QString engineConfig(const QString &gameFolder, bool useHD) const;
 
     // Type-level steps of an import. They touch no model field and run on any
     // thread; `progress` receives the bytes moved by the slow steps.
@@ -238,6 +243,8 @@ private:
     void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft);
     void setIsEnhancing(bool on);
     void finishEnhance(const TaskOutcome &outcome);
+    void playChecked();
+    void launchGame(const Disc &disc);
 
     Bundle m_bundle;
 
@@ -270,6 +277,8 @@ private:
     QSettings m_defaults;
     TaskSlot m_enhanceTask;
     QPointer<QProcess> m_gameProcess;
+    GameLauncher *m_launcher = nullptr; // made on the first play()
+    bool m_playStarting = false;        // from play() until the engine runs or the start failed
     QString m_supportDir;
 
     // Imports run one at a time, in the order asked for.

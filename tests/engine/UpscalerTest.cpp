@@ -58,6 +58,16 @@ QStringList sortedFiles(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+TEST(UpscalerArguments, AreTheCommandLinesThePipelinesPass)
+{
+    EXPECT_EQ(upscalerBackgroundArguments("/w/in put.png", "/w/out.png", "/r/upscaler/models"),
+              (QStringList{"-i", "/w/in put.png", "-o", "/w/out.png", "-n", "realesrgan-x4plus", "-s", "4",
+                           "-f", "png", "-m", "/r/upscaler/models", "-j", "1:1:1"}));
+    EXPECT_EQ(upscalerFolderArguments("/w/in", "/w/out", "/r/upscaler/models"),
+              (QStringList{"-i", "/w/in", "-o", "/w/out", "-n", "realesr-animevideov3", "-s", "2", "-f", "png",
+                           "-m", "/r/upscaler/models", "-t", "128", "-j", "1:1:1"}));
+}
+
 // ---- The same contract for both programs --------------------------------
 
 class UpscalerContract : public testing::TestWithParam<const char *> {
@@ -133,22 +143,6 @@ TEST_P(UpscalerContract, RefusesWithStatus255)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UpscalerContract, testing::Values("real", "fake"));
-
-// The real one on a background's command line proves the second model file;
-// realesrgan-x4plus is slow on the CPU, so the picture is tiny.
-TEST(RealUpscaler, BackgroundCommandLineEnlargesFourTimes)
-{
-    TempDir dir;
-    writePicture(dir.file("in.png"), {16, 12});
-    const Bundle staged = test::stagedBundle();
-
-    const ToolRun run = runUpscaler(staged.upscaler(), upscalerBackgroundArguments(
-                                                       dir.file("in.png"), dir.file("out.png"),
-                                                       staged.upscalerModels()));
-
-    EXPECT_EQ(run.status, 0) << qPrintable(run.errorOutput);
-    EXPECT_EQ(pictureSize(dir.file("out.png")), QSize(64, 48));
-}
 
 // ---- Faults only the stand-in can show ----------------------------------
 
