@@ -26,8 +26,9 @@ PellError failure(int errnum, const fs::path &path) { return PellError::fromErrn
 PellError failure(const std::error_code &ec, const fs::path &path) { return failure(ec.value(), path); }
 
 // What a directory entry is copied as: folders and regular files as
-// themselves, a symbolic link by what it points at when that is a file.
-enum class Kind { folder, file, skipped };
+// themselves, a symbolic link by the contents of what it points at when that
+// is a file.
+enum class Kind { folder, file, linkToFile, skipped };
 
 Kind kindOf(const fs::directory_entry &entry)
 {
@@ -38,7 +39,7 @@ Kind kindOf(const fs::directory_entry &entry)
     if (fs::is_regular_file(own))
         return Kind::file;
     if (fs::is_symlink(own) && fs::is_regular_file(entry.status(ec)))
-        return Kind::file;
+        return Kind::linkToFile;
     return Kind::skipped;
 }
 
@@ -65,7 +66,8 @@ qint64 bytesBelow(const fs::path &folder)
         case Kind::folder:
             bytes += bytesBelow(entry.path());
             break;
-        case Kind::file: {
+        case Kind::file:
+        case Kind::linkToFile: {
             std::error_code ec;
             const auto size = fs::file_size(entry.path(), ec);
             bytes += ec ? 0 : qint64(size);
@@ -100,6 +102,11 @@ public:
             case Kind::file:
                 file(entry.path(), target);
                 break;
+            case Kind::linkToFile:
+                // Never hard-linked: the copy gets its own mode, and the file
+                // pointed at may lie anywhere.
+                copyBytes(entry.path(), target);
+                break;
             case Kind::skipped:
                 break;
             }
@@ -110,9 +117,9 @@ private:
     void file(const fs::path &from, const fs::path &to)
     {
         if (m_linkFirst) {
-            struct stat st {};
-            if (::link(from.c_str(), to.c_str()) == 0 && ::stat(to.c_str(), &st) == 0) {
-                advance(st.st_size);
+            if (::link(from.c_str(), to.c_str()) == 0) {
+                struct stat st {};
+                advance(::stat(to.c_str(), &st) == 0 ? st.st_size : 0);
                 return;
             }
             // Another disk, or a file system without hard links: copy from

@@ -51,15 +51,32 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
                                       : QStringLiteral("The image could not be read."));
 }
 
+// Names as UTF-8 whatever the locale (Joliet names are UTF-16 inside the
+// image); the raw bytes where an archive's names are no valid UTF-8.
+const char *entryPath(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    return utf8 ? utf8 : archive_entry_pathname(entry);
+}
+
+const char *linkTarget(archive_entry *entry)
+{
+    const char *utf8 = archive_entry_hardlink_utf8(entry);
+    return utf8 ? utf8 : archive_entry_hardlink(entry);
+}
+
 // The path of an entry relative to the unpacking folder, or nothing for the
 // folder itself. Absolute paths and ".." refuse the image: such an entry
 // could only have been made to write somewhere else.
 std::optional<std::string> safeRelativePath(const char *raw)
 {
     const std::string path = raw ? raw : "";
+    const auto unsafe = [&] {
+        return PellError::mountFailed(QStringLiteral("The image holds an entry with an unsafe path (")
+                                      + QString::fromLocal8Bit(path.c_str()) + QStringLiteral(")."));
+    };
     if (path.empty() || path.front() == '/')
-        throw PellError::mountFailed(QStringLiteral("The image holds an entry with an unsafe path (")
-                                     + QString::fromLocal8Bit(path.c_str()) + QStringLiteral(")."));
+        throw unsafe();
     std::string clean;
     size_t start = 0;
     while (start <= path.size()) {
@@ -68,8 +85,7 @@ std::optional<std::string> safeRelativePath(const char *raw)
             end = path.size();
         const std::string part = path.substr(start, end - start);
         if (part == "..")
-            throw PellError::mountFailed(QStringLiteral("The image holds an entry with an unsafe path (")
-                                         + QString::fromLocal8Bit(path.c_str()) + QStringLiteral(")."));
+            throw unsafe();
         if (!part.empty() && part != ".")
             clean += (clean.empty() ? "" : "/") + part;
         start = end + 1;
@@ -84,6 +100,8 @@ QString megabytes(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
+PellError brokenLink() { return PellError::mountFailed(QStringLiteral("The image holds a broken link.")); }
+
 [[noreturn]] void tooBig(qint64 needed, qint64 available)
 {
     throw PellError::mountFailed(QStringLiteral("There is not enough free disk space to unpack it (it needs ")
@@ -91,31 +109,40 @@ QString megabytes(qint64 bytes)
                                  + QStringLiteral(" are free)."));
 }
 
+// Opens `image` and hands each entry header, in order, to `visit`.
+template<typename Visit>
+void forEachEntry(const QString &image, Visit visit)
+{
+    auto reader = openReader(image);
+    archive *a = reader.get();
+    archive_entry *entry = nullptr;
+    while (true) {
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            return;
+        if (status < ARCHIVE_WARN)
+            readerFailed(a);
+        visit(a, entry);
+    }
+}
+
 // Reads every header without the data: checks the paths and adds up the
 // sizes, so a hostile or oversized image is refused before anything is
 // written.
 qint64 checkEntries(const QString &image)
 {
-    auto reader = openReader(image);
-    archive *a = reader.get();
-    archive_entry *entry = nullptr;
     qint64 bytes = 0;
     int entries = 0;
-    while (true) {
-        const int status = archive_read_next_header(a, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status < ARCHIVE_WARN)
-            readerFailed(a);
+    forEachEntry(image, [&](archive *, archive_entry *entry) {
         ++entries;
-        safeRelativePath(archive_entry_pathname(entry));
-        if (const char *target = archive_entry_hardlink(entry)) {
+        safeRelativePath(entryPath(entry));
+        if (const char *target = linkTarget(entry)) {
             if (!safeRelativePath(target))
-                throw PellError::mountFailed(QStringLiteral("The image holds a broken link."));
+                throw brokenLink();
         }
         if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
             bytes += archive_entry_size(entry);
-    }
+    });
     // The tar reader takes a run of zero blocks for an empty archive, so a
     // file that merely starts with zeros would pass for one. An ISO always
     // has at least its root folder.
@@ -136,14 +163,14 @@ public:
 
     void entry(archive *a, archive_entry *entry)
     {
-        const std::optional<std::string> relative = safeRelativePath(archive_entry_pathname(entry));
+        const std::optional<std::string> relative = safeRelativePath(entryPath(entry));
         if (!relative)
             return;
         const std::string path = m_root + '/' + *relative;
-        if (const char *target = archive_entry_hardlink(entry)) {
+        if (const char *target = linkTarget(entry)) {
             const std::optional<std::string> linked = safeRelativePath(target);
             if (!linked)
-                throw PellError::mountFailed(QStringLiteral("The image holds a broken link."));
+                throw brokenLink();
             hardLink(m_root + '/' + *linked, path, *relative);
             return;
         }
@@ -229,7 +256,7 @@ private:
     {
         struct stat st {};
         if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            throw PellError::mountFailed(QStringLiteral("The image holds a broken link."));
+            throw brokenLink();
         makeFolders(relative, false);
         ::unlink(path.c_str());
         if (::link(target.c_str(), path.c_str()) != 0)
@@ -257,18 +284,8 @@ void unpack(const QString &image, const QString &dest, const ImportProgress &pro
     if (progress)
         progress(0, total);
 
-    auto reader = openReader(image);
-    archive *a = reader.get();
-    archive_entry *entry = nullptr;
     Writer writer(dest, total, budget, progress);
-    while (true) {
-        const int status = archive_read_next_header(a, &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status < ARCHIVE_WARN)
-            readerFailed(a);
-        writer.entry(a, entry);
-    }
+    forEachEntry(image, [&](archive *a, archive_entry *entry) { writer.entry(a, entry); });
 }
 
 } // namespace pellamy::ImageUnpacker

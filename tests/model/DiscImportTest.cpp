@@ -4,8 +4,11 @@
 
 #include "ModelTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -289,4 +292,45 @@ TEST_F(TypeLevel, InstallOfTheInstalledCopyTouchesNothing)
     const Disc disc{game + QStringLiteral("/"), {}, game + QStringLiteral("/DATA"), game + QStringLiteral("/./")};
     EXPECT_EQ(AppModel::install(disc, game), installedCopy(game));
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
+}
+
+TEST_F(FolderImport, AFailedCopyKeepsThePreviousGameAndWhatWasCopied)
+{
+    setDefault(Settings::hdComplete, true);
+    RecordingModel model;
+    importAndWait(model, makeCdFolder(scratch().file(QStringLiteral("first"))));
+    ASSERT_TRUE(model.disc());
+    const Disc before = *model.disc();
+
+    // A file whose reading fails half-way through the copy.
+    const QString broken = scratch().file(QStringLiteral("broken"));
+    writeTree(broken, {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), broken + QStringLiteral("/DATA/UNREADABLE.BLB")));
+    importAndWait(model, broken);
+
+    EXPECT_TRUE(model.errorMessage().endsWith(QStringLiteral("UNREADABLE.BLB: Input/output error")))
+        << qPrintable(model.errorMessage());
+    EXPECT_EQ(model.disc(), before);
+    EXPECT_EQ(model.discName(), QStringLiteral("first"));
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), archiveBytes(QStringLiteral("hd"), 300000));
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("game-copying/DATA"))));
+}
+
+TEST_F(Serialised, AnImportWaitsWhileAnotherProgramHoldsTheImportLock)
+{
+    setDefault(Settings::hdComplete, true);
+    const QString cd = makeCdFolder(scratch().file(QStringLiteral("cd")));
+    QDir().mkpath(supportDir());
+    QLockFile other(support(QStringLiteral("import.lock")));
+    ASSERT_TRUE(other.tryLock(0));
+    RecordingModel model;
+    model.open(QUrl::fromLocalFile(cd), false);
+    const QDeadlineTimer wait(500);
+    while (!wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(model.busy());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
+    other.unlock();
+    waitForImports(model);
+    EXPECT_TRUE(model.disc());
 }

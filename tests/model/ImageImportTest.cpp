@@ -98,7 +98,7 @@ TEST_F(ImageImport, RealIsoImagesOfEveryKindInstallTheGame)
     };
     const Row rows[] = {
         {"ISO level 1: upper-case names and a DATA folder", {"DATA/HD.BLB", "DATA/I.BLB", "DATA/M.BLB", "SETUP.EXE"}, {}, "DATA"},
-        {"Joliet", {"Data/hd.blb", "Data/i.blb", "autorun.inf"}, {"-J"}, "Data"},
+        {"Joliet, with a name beyond ASCII", {"Data/hd.blb", "Data/i.blb", "Data/Größe.dat", "autorun.inf"}, {"-J"}, "Data"},
         {"Rock Ridge with lower-case names", {"data/hd.blb", "data/i.blb", "data/deep/x.dat"}, {"-R"}, "data"},
         {"archives at the root", {"HD.BLB", "I.BLB"}, {"-R", "-J"}, ""},
     };
@@ -282,6 +282,23 @@ TEST_F(ImageImport, HostileArchivesNeverWriteOutsideTheMountPoint)
         EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc"))));
         QDir(support(QStringLiteral("game"))).removeRecursively();
     }
+}
+
+TEST_F(ImageImport, RockRidgeSymlinksInAnIsoAreNotFollowed)
+{
+    // The image's DATA is a link to game files on this computer: reading
+    // through it would install files from outside the image.
+    TempDir work;
+    writeTree(work.file(QStringLiteral("host")), {{"HD.BLB", "host hd"}, {"I.BLB", "host i"}});
+    writeTree(work.file(QStringLiteral("cd")), {{"README.TXT", "r"}});
+    ASSERT_TRUE(QFile::link(work.file(QStringLiteral("host")), work.file(QStringLiteral("cd/DATA"))));
+    ASSERT_TRUE(QFile::link(work.file(QStringLiteral("host/HD.BLB")), work.file(QStringLiteral("cd/HD.BLB"))));
+    makeIso(work.file(QStringLiteral("cd")), work.file(QStringLiteral("links.iso")), {QStringLiteral("-R")});
+    RecordingModel model;
+    importAndWait(model, work.file(QStringLiteral("links.iso")));
+    EXPECT_EQ(model.errorMessage(), PellError::notTheGame().message());
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game"))));
+    EXPECT_EQ(readFile(work.file(QStringLiteral("host/HD.BLB"))), "host hd");
 }
 
 TEST_F(ImageImport, AnImageLargerThanTheFreeSpaceIsRefusedBeforeWriting)
