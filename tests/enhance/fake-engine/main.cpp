@@ -12,7 +12,8 @@
 //       left half, black on the right); FAKE_ENGINE_PALETTES="a,b" groups
 //       get DIR/pal/GROUP.bin (768 bytes, "GROUP" repeated). Then DIR/done.
 //   pellamy_dump_videos=DIR   FAKE_ENGINE_VIDEOS="intro:3,outro:2" videos
-//       and their frame counts; each gets DIR/NAME/0001.png ... and then
+//       and their frame counts; each gets DIR/NAME/0001.png ... (as large
+//       as the sprites) and then
 //       DIR/NAME/done. DIR/total.txt holds FAKE_ENGINE_TOTAL (default: the
 //       number of videos; "none" writes no file), written first.
 //
@@ -81,9 +82,11 @@ QString value(const QString &config, const QString &key)
     return {};
 }
 
+int side() { return env("FAKE_ENGINE_SIZE").isEmpty() ? 4 : env("FAKE_ENGINE_SIZE").toInt(); }
+
 void dumpSprites(const QString &dir)
 {
-    const int side = env("FAKE_ENGINE_SIZE").isEmpty() ? 4 : env("FAKE_ENGINE_SIZE").toInt();
+    const int side = ::side();
     for (const QString &group : list("FAKE_ENGINE_PALETTES")) {
         QDir().mkpath(dir + QStringLiteral("/pal"));
         QFile file(dir + QStringLiteral("/pal/") + group + QStringLiteral(".bin"));
@@ -123,7 +126,7 @@ void dumpVideos(const QString &dir)
         const QString folder = dir + u'/' + name;
         QDir().mkpath(folder);
         for (int i = 1; i <= frames; ++i) {
-            QImage frame(4, 4, QImage::Format_RGB32);
+            QImage frame(side(), side(), QImage::Format_RGB32);
             frame.fill(QColor(20 * i % 256, 100, 150));
             save(frame, folder + QStringLiteral("/%1.png").arg(i, 4, 10, QLatin1Char('0')));
         }
