@@ -7,9 +7,10 @@
 
 namespace pellamy::Bitmap {
 
-// Pictures larger than this are not the game's: their header is taken as
-// malformed rather than trusted with gigabytes of memory.
-constexpr long long maxPixels = 1LL << 24;
+// Pictures of more than 2048 x 2048 pixels are not the game's (its largest
+// are a few times 640 x 480): such a header is taken as malformed rather
+// than trusted with gigabytes of memory.
+constexpr long long maxPixels = 1LL << 22;
 
 // Decodes a palette bitmap resource of the game (raw or run-length coded).
 // Never throws: any malformed input gives no image.

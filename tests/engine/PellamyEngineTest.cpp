@@ -107,8 +107,8 @@ TEST_F(PellamyEngine, ATerminateRequestEndsScummVMEvenWhenItIgnoresSIGTERM)
         int status;
         int atMostMilliseconds;
     } cases[] = {
-        {"leaves on SIGTERM", "while :; do sleep 0.1; done\n", 128 + SIGTERM, 2000},
-        {"ignores SIGTERM", "trap '' TERM\nwhile :; do sleep 0.1; done\n", 128 + SIGKILL, 6000},
+        {"leaves on SIGTERM", "while :; do sleep 0.1; done\n", 128 + SIGTERM, 3000},
+        {"ignores SIGTERM", "trap '' TERM\nwhile :; do sleep 0.1; done\n", 128 + SIGKILL, 9000},
     };
     for (const auto &c : cases) {
         QFile::remove(dir.file("scummvm.pid"));

@@ -140,6 +140,22 @@ TEST_F(Play, PressingPlayAgainWhileStartingStartsOneEngine)
     EXPECT_EQ(runs(), 1);
 }
 
+TEST_F(Play, ShutdownEndsARunningGame)
+{
+    auto model = installedModel();
+    writeScript(bundle.engine(), "#!/bin/sh\nexec sleep 60\n");
+    QEventLoop loop;
+    QObject::connect(model.get(), &AppModel::isPlayingChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    model->play();
+    loop.exec();
+    ASSERT_TRUE(model->isPlaying());
+
+    model->shutdown();
+    loop.exec();
+    EXPECT_FALSE(model->isPlaying()) << "the engine did not end";
+}
+
 TEST_F(Play, WithoutADiscNothingHappens)
 {
     AppModel model(bundle);

@@ -1,7 +1,8 @@
 #include "enhance/Enhancer.h"
 #include "enhance/EventLoop.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "model/AppModel.h"
+#include "model/ModelTestSupport.h"
 #include "model/PellError.h"
 #include "model/Settings.h"
 #include "support/BlbBuilder.h"
@@ -11,15 +12,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 using namespace std::chrono_literals;
 
@@ -28,15 +25,6 @@ namespace {
 
 using test::processEventsUntil;
 
-// QSettings reads XDG_CONFIG_HOME once, so it is set before main() runs.
-const std::string configHome = [] {
-    char pattern[] = "/tmp/pellamy-config-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(std::getenv("XDG_CONFIG_HOME")); });
-    return dir;
-}();
-
 struct Snapshot {
     QString stage;
     qint64 done;
@@ -44,30 +32,19 @@ struct Snapshot {
     friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
 
-bool anyProcessMentions(const QString &text)
-{
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QByteArray commandLine = test::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toInt() > 0 && commandLine.replace('\0', ' ').contains(needle))
-            return true;
-    }
-    return false;
-}
 
-class BackgroundEnhancementTest : public testing::Test {
+class BackgroundEnhancementTest : public test::ModelTest {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-        QSettings(QStringLiteral("Pellamy"), QStringLiteral("Pellamy")).clear();
+        ModelTest::SetUp();
         names = test::writeGameFolder(game);
     }
 
     void TearDown() override
     {
         model.reset();
-        QSettings(QStringLiteral("Pellamy"), QStringLiteral("Pellamy")).clear();
+        ModelTest::TearDown();
     }
 
     void makeModel(const Bundle &withBundle)
@@ -104,24 +81,18 @@ protected:
         return counts;
     }
 
-    bool hdComplete() const
-    {
-        return Settings::flag(QSettings(QStringLiteral("Pellamy"), QStringLiteral("Pellamy")), Settings::hdComplete);
-    }
+    static bool hdComplete() { return storedDefault(Settings::hdComplete).toBool(); }
 
     void writeResult(const QString &name)
     {
         QImage done(8, 8, QImage::Format_RGB32);
         done.fill(Qt::green);
-        QDir().mkpath(supportDir + QStringLiteral("/hd"));
-        ASSERT_TRUE(done.save(supportDir + QStringLiteral("/hd/") + name + QStringLiteral(".png")));
+        QDir().mkpath(support(QStringLiteral("hd")));
+        ASSERT_TRUE(done.save(support(QStringLiteral("hd/")) + name + QStringLiteral(".png")));
     }
 
-    test::TempDir m_data;
-    test::TempDir scratch;
-    const QString supportDir = m_data.path() + QStringLiteral("/Pellamy");
-    const QString game = scratch.file(QStringLiteral("CD/DATA"));
-    const Bundle bundle = test::fakeBundle(scratch.file(QStringLiteral("bundle")));
+    const QString game = scratch().file(QStringLiteral("CD/DATA"));
+    const Bundle bundle = test::fakeBundle(scratch().file(QStringLiteral("bundle")));
     QStringList names;
     std::unique_ptr<AppModel> model;
     std::vector<Snapshot> seen;
@@ -231,7 +202,7 @@ TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)
              return bundle;
          },
          PellError::notTheGame()},
-        {"no upscaler", [&] { return Bundle{scratch.file(QStringLiteral("empty")), bundle.resourcesFolder}; },
+        {"no upscaler", [&] { return Bundle{scratch().file(QStringLiteral("empty")), bundle.resourcesFolder}; },
          PellError::toolMissing(QStringLiteral("upscaler"))},
     };
     for (const Case &c : cases) {
@@ -261,7 +232,7 @@ TEST_F(BackgroundEnhancementTest, skipStopsTheRunSilently)
     const std::size_t before = seen.size();
     int enhancingChanges = 0;
     QObject::connect(model.get(), &AppModel::isEnhancingChanged, model.get(), [&] { ++enhancingChanges; });
-    EXPECT_TRUE(processEventsUntil([&] { return !anyProcessMentions(supportDir); }, 2s))
+    EXPECT_TRUE(processEventsUntil([&] { return !test::anyProcessMentions(supportDir()); }, 2s))
         << "the upscaler is still running";
     processEventsUntil([] { return false; }, 300ms);
 
@@ -299,12 +270,12 @@ TEST_F(BackgroundEnhancementTest, destroyingTheModelMidRunEndsTheUpscalerWithout
     makeModel(bundle);
     importGame(game);
     ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
-    ASSERT_TRUE(anyProcessMentions(supportDir));
+    ASSERT_TRUE(test::anyProcessMentions(supportDir()));
 
     const auto start = std::chrono::steady_clock::now();
     model.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_TRUE(processEventsUntil([&] { return !anyProcessMentions(supportDir); }, 2s));
+    EXPECT_TRUE(processEventsUntil([&] { return !test::anyProcessMentions(supportDir()); }, 2s));
     EXPECT_FALSE(hdComplete());
 }
 

@@ -33,18 +33,4 @@ QStringList sortedEntries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-bool anyProcessMentions(const QString &text)
-{
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toInt() <= 0)
-            continue;
-        // A zombie has an empty command line: it no longer runs.
-        QByteArray commandLine = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.replace('\0', ' ').contains(needle))
-            return true;
-    }
-    return false;
-}
-
 } // namespace pellamy::test

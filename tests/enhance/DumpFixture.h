@@ -23,8 +23,4 @@ HeadlessEngine fakeHeadlessEngine(const QString &folder, const QString &configTe
 // The names of `folder`'s entries, sorted; for comparing folder contents.
 QStringList sortedEntries(const QString &folder);
 
-// Whether a running process has `text` (a unique temporary path) in its
-// command line: an engine or upscaler left behind.
-bool anyProcessMentions(const QString &text);
-
 } // namespace pellamy::test

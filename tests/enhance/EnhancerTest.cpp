@@ -1,7 +1,7 @@
 #include "enhance/Enhancer.h"
 
 #include "engine/Bundle.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
 #include "model/PellError.h"
@@ -66,19 +66,6 @@ QStringList withEnding(QStringList names, const QString &ending)
     return names;
 }
 
-// Any process still running with a path of this test in its command line.
-bool anyProcessMentions(const QString &text)
-{
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toInt() <= 0)
-            continue;
-        QByteArray commandLine = test::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.replace('\0', ' ').contains(needle))
-            return true;
-    }
-    return false;
-}
 
 class EnhancerTest : public testing::Test {
 protected:
@@ -236,7 +223,7 @@ TEST_F(EnhancerTest, cancelDuringUpscalingStopsPromptlyAndTheNextRunResumes)
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(ended - requested, 300ms);
-    EXPECT_FALSE(anyProcessMentions(work)) << "the upscaler is still running";
+    EXPECT_FALSE(test::anyProcessMentions(work)) << "the upscaler is still running";
     EXPECT_TRUE(entries(hd).isEmpty()) << "no result, finished or half-written";
     EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png")));
 
@@ -475,6 +462,53 @@ TEST(Enhancer, fixtureEntriesDecodeAsIntended)
     const auto runLength = Bitmap::decode(test::twoToneBitmap(640, 480, 60, 120, true));
     ASSERT_TRUE(runLength);
     EXPECT_EQ(runLength->width, 640);
+}
+
+} // namespace
+} // namespace pellamy
+
+namespace pellamy {
+namespace {
+
+// The real upscaler needs some twenty minutes for one background here, so
+// only its interruption is tried: it must end at once and leave nothing.
+TEST(EnhancerWithTheRealUpscaler, cancelTerminatesItAndLeavesNoResult)
+{
+    test::TempDir dir;
+    const QString data = dir.file(QStringLiteral("DATA"));
+    const QString work = dir.file(QStringLiteral("work"));
+    const QString hd = dir.file(QStringLiteral("hd"));
+    test::BlbBuilder()
+        .addImploded(0x0000ABCD, test::bitmapType, test::twoToneBitmap(640, 480, 10, 200))
+        .write(data + QStringLiteral("/i.blb"));
+
+    std::stop_source stop;
+    std::atomic<bool> sculpting = false;
+    std::atomic<bool> cancelled = false;
+    std::jthread runner([&] {
+        try {
+            Enhancer::run(data, work, hd, test::stagedBundle(),
+                          [&](const Update &update) { sculpting = update.stage == Enhancer::sculptingStage; },
+                          stop.get_token());
+        } catch (const Cancelled &) {
+            cancelled = true;
+        }
+    });
+    for (int i = 0; i < 1000 && !sculpting; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(sculpting);
+    std::this_thread::sleep_for(3s); // well into its work
+    ASSERT_TRUE(test::anyProcessMentions(work)) << "the real upscaler is not running";
+    const auto requested = std::chrono::steady_clock::now();
+    stop.request_stop();
+    runner.join();
+
+    EXPECT_TRUE(cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - requested, 1s);
+    EXPECT_FALSE(test::anyProcessMentions(work));
+    EXPECT_TRUE(entries(hd).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/scratch/0000ABCD.png")));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/original/0000ABCD.png")));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The sprite and video pipelines with the real upscaler from the staged
 // tree, on a few tiny frames from the stand-in engine.
 #include "enhance/DumpFixture.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "enhance/SpriteEnhancer.h"
 #include "enhance/VideoEnhancer.h"
 #include "support/TestSupport.h"

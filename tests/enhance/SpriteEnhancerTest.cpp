@@ -1,5 +1,5 @@
 #include "enhance/DumpFixture.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "enhance/SpriteEnhancer.h"
 #include "formats/ImageFiles.h"
 #include "model/PellError.h"

@@ -1,6 +1,6 @@
 #include "enhance/DumpFixture.h"
 #include "enhance/EventLoop.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "enhance/SpriteEnhancer.h"
 #include "model/AppModel.h"
 #include "model/ModelTestSupport.h"
@@ -159,11 +159,14 @@ TEST_F(SpriteVideoEnhancementTest, spritesSwitchedOffWhileQueuedDoNotStart)
 
 TEST_F(SpriteVideoEnhancementTest, spritesDoNotStartAfterAFailedBackgroundRun)
 {
-    // The background run fails at once: no upscaler.
-    startWithGame(true, Bundle{scratch().file(QStringLiteral("empty")), bundle.resourcesFolder});
+    // The background run fails on its first picture.
+    ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "300");
+    ScopedEnv broken("FAKE_UPSCALER_BROKEN_OUTPUT", "1");
+    startWithGame(true);
     model->setHdSprites(true);
     waitForBackgrounds();
     idle();
+    EXPECT_EQ(model->errorMessage(), PellError::imageWrite().message());
     EXPECT_FALSE(model->isEnhancingSprites());
     EXPECT_TRUE(model->spritesWaiting());
 }

@@ -1,5 +1,5 @@
 #include "enhance/DumpFixture.h"
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 #include "enhance/VideoEnhancer.h"
 #include "formats/ImageFiles.h"
 #include "model/FileTree.h"

@@ -198,6 +198,9 @@ TEST(Bitmap, Cases)
         Bytes b = header(0x1B, 65535, 65535);
         group(b, 0, 0);
         rows.push_back({"rle: 65535 x 65535 is too large", b});
+        b = header(0x1B, 2048, 2048);
+        group(b, 0, 0);
+        rows.push_back({"rle: 2048 x 2048, the largest accepted", b, 2048, 2048, Bytes(2048 * 2048, 0)});
     }
 
     for (const Row &row : rows) {

@@ -173,6 +173,6 @@ TEST(BLBArchive, PlatformFailuresCarryTheSystemsText)
         BLBArchive archive(dir.path()); // a folder
         ADD_FAILURE() << "opened a folder";
     } catch (const PellError &error) {
-        EXPECT_TRUE(error.isSystem() || error == PellError::badData()) << error.what();
+        EXPECT_TRUE(error.isSystem()) << error.what();
     }
 }

@@ -1,9 +1,9 @@
 #include "support/BlbBuilder.h"
 
 #include "support/DclPeers.h"
-#include "support/TestSupport.h"
+#include <QFile>
 
-#include <QByteArray>
+#include <stdexcept>
 
 namespace pellamy::test {
 
@@ -68,7 +68,10 @@ Bytes BlbBuilder::build() const
 void BlbBuilder::write(const QString &path) const
 {
     const Bytes bytes = build();
-    writeFile(path, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
 }
 
 Bytes testPalette()

@@ -32,7 +32,7 @@ public:
     BlbBuilder &add(const Entry &entry);
 
     Bytes build() const;
-    // Writes the archive to a file; fails the test on error.
+    // Writes the archive to a file; throws std::runtime_error on failure.
     void write(const QString &path) const;
 
 private:

@@ -1,10 +1,149 @@
 #include "Commands.h"
 
+#include "engine/Bundle.h"
+#include "model/AppModel.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <csignal>
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace pellamy::cli {
 
-int enhance(const QStringList &)
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+// The first Ctrl-C asks the run to stop cleanly; a second one ends the tool at once.
+void onInterrupt(int signal)
 {
-    return fail(QStringLiteral("this command is not available yet"));
+    interrupted = 1;
+    std::signal(signal, SIG_DFL);
+}
+
+QString timeLeftText(const std::optional<qint64> &seconds)
+{
+    if (!seconds)
+        return {};
+    if (*seconds < 60)
+        return QStringLiteral("%1 s left").arg(*seconds);
+    return QStringLiteral("about %1 min left").arg((*seconds + 59) / 60);
+}
+
+// One line, redrawn in place on a terminal; elsewhere a line per change.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
+
+    void show(const AppModel &model)
+    {
+        constexpr int width = 30;
+        const qint64 total = model.total();
+        const int filled = total > 0 ? int(model.done() * width / total) : 0;
+        const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
+        const QString line = QStringLiteral("[%1] %2/%3  %4  %5")
+                                 .arg(bar)
+                                 .arg(model.done())
+                                 .arg(total)
+                                 .arg(model.stage(), timeLeftText(model.secondsLeft()))
+                                 .trimmed();
+        if (line == m_last)
+            return;
+        if (m_terminal)
+            std::fprintf(stdout, "\r%-*s", int(m_last.size()), qUtf8Printable(line));
+        else
+            std::fprintf(stdout, "%s\n", qUtf8Printable(line));
+        std::fflush(stdout);
+        m_last = line;
+    }
+
+    void end()
+    {
+        if (m_terminal && !m_last.isEmpty())
+            std::fputs("\n", stdout);
+    }
+
+private:
+    bool m_terminal;
+    QString m_last;
+};
+
+// Runs the event loop until `done` holds, checking whenever the model changes
+// and, for Ctrl-C, every 50 ms. The first check after a Ctrl-C calls `onInterrupt`.
+void runUntil(AppModel &model, const std::function<bool()> &done, const std::function<void()> &onInterrupt)
+{
+    QEventLoop loop;
+    bool told = false;
+    const auto check = [&] {
+        if (interrupted && !told) {
+            told = true;
+            onInterrupt();
+        }
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&model, &AppModel::busyChanged, &loop, check);
+    QObject::connect(&model, &AppModel::isEnhancingChanged, &loop, check);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start(50);
+    QTimer::singleShot(0, &loop, check);
+    loop.exec();
+}
+
+} // namespace
+
+int enhance(const QStringList &args)
+{
+    if (args.size() > 1)
+        return fail(QStringLiteral("usage: pellamy-cli enhance [PATH]"));
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+
+    AppModel model(Bundle::besideApplication());
+    // The model restores an installed game from its first event-loop turn;
+    // an import of PATH is queued behind that, as the window would do it.
+    QTimer::singleShot(0, &model, [&] {
+        if (!args.isEmpty())
+            model.open(QUrl::fromLocalFile(QFileInfo(args.first()).absoluteFilePath()), false);
+    });
+    bool started = false;
+    QTimer::singleShot(0, &model, [&] { started = true; });
+    // A Ctrl-C during the import leaves at once; the model stops the import as it goes.
+    runUntil(model, [&] { return interrupted || (started && !model.busy()); }, [] {});
+    if (interrupted)
+        return 130;
+    if (!model.errorMessage().isEmpty())
+        return fail(model.errorMessage());
+    if (!model.disc())
+        return fail(QStringLiteral("no game is installed: give the disc, folder or ISO to import"));
+
+    // An import hands over to the enhancement by itself unless the HD
+    // backgrounds are complete or switched off; asked for here, it runs all the same.
+    if (!model.isEnhancing())
+        model.startEnhance(false, false);
+
+    ProgressLine progress(::isatty(STDOUT_FILENO));
+    for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged,
+                        &AppModel::secondsLeftChanged})
+        QObject::connect(&model, signal, &model, [&] { progress.show(model); });
+    progress.show(model);
+    runUntil(model, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
+    progress.end();
+
+    if (!model.errorMessage().isEmpty())
+        return fail(model.errorMessage());
+    if (interrupted) {
+        std::fputs("Stopped. Run the command again to go on where it stopped.\n", stdout);
+        return 130;
+    }
+    std::printf("%d HD backgrounds in %s\n", model.hdImageCount(), qUtf8Printable(model.supportDir() + "/hd"));
+    return 0;
 }
 
 } // namespace pellamy::cli

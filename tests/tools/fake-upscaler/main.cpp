@@ -12,10 +12,11 @@
 //
 //   File mode: a missing output folder is created; an input that cannot be
 //   decoded prints "decode image <path> failed" and exits 0 without output.
-//   Folder mode (input and output are both folders; one folder and one
-//   missing path or file exits 255): every file of the input folder (sub-folders ignored) that decodes is
-//   written to the output folder under its base name plus a lower-case
-//   ".png" (or ".jpg"); files that do not decode are skipped. Exit 0.
+//   Folder mode (input and output are both folders; a folder with a missing
+//   path or a file exits 255): every file of the input folder that decodes
+//   (sub-folders ignored) is written to the output folder under its base
+//   name plus a lower-case ".png" (or ".jpg"); files that do not decode are
+//   skipped. Exit 0.
 //   Outputs are written under a temporary name and renamed, so a killed run
 //   leaves no output under its final name. Alpha is kept.
 //
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QSaveFile>
 #include <QStringList>
 

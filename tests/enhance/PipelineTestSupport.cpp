@@ -1,6 +1,9 @@
-#include "enhance/GameFolder.h"
+#include "enhance/PipelineTestSupport.h"
 
 #include "support/BlbBuilder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
 
 namespace pellamy::test {
 
@@ -39,6 +42,7 @@ Bytes sparseFullScreenBitmap()
 
 QStringList writeGameFolder(const QString &folder)
 {
+    QDir().mkpath(folder);
     Bytes small = twoToneBitmap(320, 240, 1, 2);
     small.resize(640 * 480 + 100, 0);
 
@@ -66,6 +70,19 @@ QStringList writeGameFolder(const QString &folder)
 Rgb paletteColour(std::uint8_t index)
 {
     return {index, 255 - index, (index * 7) % 256};
+}
+
+bool anyProcessMentions(const QString &text)
+{
+    const QByteArray needle = text.toLocal8Bit();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0)
+            continue;
+        QByteArray commandLine = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.replace('\0', ' ').contains(needle))
+            return true;
+    }
+    return false;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)

@@ -31,6 +31,10 @@ struct Rgb {
 };
 Rgb paletteColour(std::uint8_t index);
 
+// Whether any running process has `text` in its command line (an upscaler
+// working on a test's folders, say).
+bool anyProcessMentions(const QString &text);
+
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
 public:
