@@ -1,11 +1,11 @@
 // Recombining an enlarged sprite frame with its enlarged mask.
 #include "enhance/SpriteEnhancer.h"
 
+#include "enhance/UpscaledPictures.h"
 #include "formats/ImageFiles.h"
 #include "model/PellError.h"
 
 #include <QColorSpace>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,15 +28,6 @@ QImage opaqueBuffer(const QImage &picture, QSize size)
     QPainter painter(&buffer);
     painter.drawImage(0, 0, fitted);
     return buffer;
-}
-
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path);
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull())
-        throw PellError::imageWrite();
-    return picture;
 }
 
 } // namespace
@@ -77,7 +68,12 @@ QImage combined(const QImage &color, const QImage &mask)
 
 void combine(const QString &color, const QString &mask, const QString &to)
 {
-    const QImage picture = combined(readPicture(color), readPicture(mask));
+    combine(UpscaledPictures::read(color), UpscaledPictures::read(mask), to);
+}
+
+void combine(const QImage &color, const QImage &mask, const QString &to)
+{
+    const QImage picture = combined(color, mask);
     if (picture.isNull())
         throw PellError::imageWrite();
     ImageFiles::write(picture, to);

@@ -4,6 +4,7 @@
 #include "engine/UpscalerArguments.h"
 #include "enhance/Cancellation.h"
 #include "enhance/FolderEntries.h"
+#include "enhance/UpscaledPictures.h"
 #include "model/FileTree.h"
 #include "model/PellError.h"
 
@@ -102,10 +103,15 @@ void assemble(const QStringList &names, const Folders &folders, const Progress &
             QFile::copy(folders.palettes() + u'/' + group + QStringLiteral(".bin"),
                         folder + QStringLiteral("/palette.bin"));
         }
+        const QString dumpedMask = folders.mask() + u'/' + name;
         const QString upscaledMask = folders.maskUpscaled + u'/' + name;
-        const QString mask = QFileInfo::exists(upscaledMask) ? upscaledMask : folders.mask() + u'/' + name;
         try {
-            combine(folders.colourUpscaled + u'/' + name, mask, folder + u'/' + frame + QStringLiteral(".png"));
+            const QImage colour = UpscaledPictures::readRepaired(folders.colourUpscaled + u'/' + name,
+                                                                 folders.colour() + u'/' + name);
+            const QImage mask = QFileInfo::exists(upscaledMask)
+                ? UpscaledPictures::readRepaired(upscaledMask, dumpedMask)
+                : UpscaledPictures::read(dumpedMask);
+            combine(colour, mask, folder + u'/' + frame + QStringLiteral(".png"));
         } catch (const PellError &) {
             // That frame is left out; the game draws its own instead.
         }

@@ -60,6 +60,7 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
 // written as PNG to `to`. Throws PellError::imageWrite, writing nothing when
 // a picture cannot be read.
 void combine(const QString &color, const QString &mask, const QString &to);
+void combine(const QImage &color, const QImage &mask, const QString &to);
 
 // The same on pictures in memory: a picture of `color`'s size in
 // Format_RGBA8888_Premultiplied and the shared sRGB colour space. Mask

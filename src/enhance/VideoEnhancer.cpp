@@ -4,13 +4,13 @@
 #include "engine/UpscalerArguments.h"
 #include "enhance/Cancellation.h"
 #include "enhance/FolderEntries.h"
+#include "enhance/UpscaledPictures.h"
 #include "model/FileTree.h"
 #include "model/PellError.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
@@ -25,6 +25,17 @@ using namespace std::chrono_literals;
 
 constexpr auto enginePoll = 500ms;
 constexpr auto upscalerPoll = 200ms;
+
+void writeJPEG(const QImage &picture, const QString &to, double quality)
+{
+    QSaveFile file(to);
+    if (picture.isNull() || !file.open(QIODevice::WriteOnly))
+        throw PellError::imageWrite();
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0)));
+    if (!writer.write(picture) || !file.commit())
+        throw PellError::imageWrite();
+}
 
 // Wall-clock moments, in milliseconds since the epoch: progress of the dump
 // is seen in the modification dates of what the engine writes.
@@ -129,8 +140,8 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
         if (!frame.endsWith(QLatin1String(".png")))
             continue;
         try {
-            writeJPEG(upscaled + u'/' + frame, staging + u'/' + frame.chopped(4) + QStringLiteral(".jpg"),
-                      jpegQuality);
+            writeJPEG(UpscaledPictures::readRepaired(upscaled + u'/' + frame, source + u'/' + frame),
+                      staging + u'/' + frame.chopped(4) + QStringLiteral(".jpg"), jpegQuality);
         } catch (const PellError &) {
             // That frame is missing; the game shows its own.
         }
@@ -175,17 +186,7 @@ std::optional<qint64> secondsLeft(double elapsedSeconds, qint64 processed, qint6
 
 void writeJPEG(const QString &from, const QString &to, double quality)
 {
-    QImageReader reader(from);
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull())
-        throw PellError::imageWrite();
-    QSaveFile file(to);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PellError::imageWrite();
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(int(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0)));
-    if (!writer.write(picture) || !file.commit())
-        throw PellError::imageWrite();
+    writeJPEG(UpscaledPictures::read(from), to, quality);
 }
 
 void run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
