@@ -87,34 +87,19 @@ void AppModel::finishSpriteEnhance(const TaskOutcome &outcome)
 
 void AppModel::setSpriteProgress(const QString &stage, qint64 done, qint64 total)
 {
-    if (m_spriteStage != stage) {
-        m_spriteStage = stage;
-        emit spriteStageChanged();
-    }
-    if (m_spriteDone != done) {
-        m_spriteDone = done;
-        emit spriteDoneChanged();
-    }
-    if (m_spriteTotal != total) {
-        m_spriteTotal = total;
-        emit spriteTotalChanged();
-    }
+    setField(m_spriteStage, stage, &AppModel::spriteStageChanged);
+    setField(m_spriteDone, done, &AppModel::spriteDoneChanged);
+    setField(m_spriteTotal, total, &AppModel::spriteTotalChanged);
 }
 
 void AppModel::setIsEnhancingSprites(bool on)
 {
-    if (m_isEnhancingSprites == on)
-        return;
-    m_isEnhancingSprites = on;
-    emit isEnhancingSpritesChanged();
+    setField(m_isEnhancingSprites, on, &AppModel::isEnhancingSpritesChanged);
 }
 
 void AppModel::setSpritesWaiting(bool on)
 {
-    if (m_spritesWaiting == on)
-        return;
-    m_spritesWaiting = on;
-    emit spritesWaitingChanged();
+    setField(m_spritesWaiting, on, &AppModel::spritesWaitingChanged);
 }
 
 } // namespace pellamy

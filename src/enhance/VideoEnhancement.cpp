@@ -63,26 +63,14 @@ void AppModel::finishVideoEnhance(const TaskOutcome &outcome)
 
 void AppModel::setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft)
 {
-    if (m_videoDone != done) {
-        m_videoDone = done;
-        emit videoDoneChanged();
-    }
-    if (m_videoTotal != total) {
-        m_videoTotal = total;
-        emit videoTotalChanged();
-    }
-    if (m_videoSecondsLeft != secondsLeft) {
-        m_videoSecondsLeft = secondsLeft;
-        emit videoSecondsLeftChanged();
-    }
+    setField(m_videoDone, done, &AppModel::videoDoneChanged);
+    setField(m_videoTotal, total, &AppModel::videoTotalChanged);
+    setField(m_videoSecondsLeft, secondsLeft, &AppModel::videoSecondsLeftChanged);
 }
 
 void AppModel::setIsEnhancingVideos(bool on)
 {
-    if (m_isEnhancingVideos == on)
-        return;
-    m_isEnhancingVideos = on;
-    emit isEnhancingVideosChanged();
+    setField(m_isEnhancingVideos, on, &AppModel::isEnhancingVideosChanged);
 }
 
 } // namespace pellamy

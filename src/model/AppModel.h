@@ -257,6 +257,15 @@ private:
     void finishVideoEnhance(const TaskOutcome &outcome);
     void setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft);
     void setIsEnhancingVideos(bool on);
+    // Stores `value` and emits `changed` when it differs.
+    template<typename T>
+    void setField(T &field, const T &value, void (AppModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
     void playChecked();
     void launchGame(const Disc &disc);
 

@@ -1,5 +1,6 @@
 #include "enhance/DumpFixture.h"
 
+#include "enhance/EventLoop.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
@@ -31,6 +32,41 @@ QString defaultConfigText()
 QStringList sortedEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList DumpFolders::upscalerCalls() const
+{
+    return QString::fromUtf8(readFile(upscalerLog)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void CliRun::start(const QString &program, const QStringList &args)
+{
+    out.clear();
+    err.clear();
+    process.setProgram(program);
+    process.setArguments(args);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+}
+
+int CliRun::finish(std::chrono::milliseconds timeout)
+{
+    if (!process.waitForFinished(int(timeout.count())))
+        return -1;
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool CliRun::waitForOutput(const QString &text)
+{
+    return processEventsUntil(
+        [&] {
+            process.waitForReadyRead(20);
+            out += QString::fromUtf8(process.readAllStandardOutput());
+            return out.contains(text);
+        },
+        std::chrono::seconds(30));
 }
 
 } // namespace pellamy::test

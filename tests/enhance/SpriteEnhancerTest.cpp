@@ -26,30 +26,16 @@ namespace {
 using test::ScopedEnv;
 using Update = SpriteEnhancer::Update;
 
-class SpriteEnhancerTest : public testing::Test {
+class SpriteEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
 protected:
-    // Runs the pipeline on this thread; `onUpdate` sees each report first
-    // and may ask the run to stop.
     void run(std::chrono::milliseconds stallLimit = engineStallLimit)
     {
-        SpriteEnhancer::run(
-            engine, workDir, outDir, bundle,
-            [this](const Update &update) {
-                updates.push_back(update);
-                if (onUpdate)
-                    onUpdate(update);
-            },
-            stopper.get_token(), stallLimit);
+        SpriteEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
     }
 
     std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
     {
-        try {
-            run(stallLimit);
-        } catch (const PellError &error) {
-            return error;
-        }
-        return std::nullopt;
+        return test::failureOf([&] { run(stallLimit); });
     }
 
     std::vector<Update> updatesOf(const QString &stage) const
@@ -77,21 +63,7 @@ protected:
         EXPECT_EQ(test::readFile(outDir + QStringLiteral("/old/1.png")), "previous");
     }
 
-    QStringList upscalerCalls() const
-    {
-        return QString::fromUtf8(test::readFile(upscalerLog)).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    test::TempDir dir;
-    const Bundle bundle = test::fakeBundle(dir.file(QStringLiteral("bundle")));
-    const HeadlessEngine engine = test::fakeHeadlessEngine(dir.path());
-    const QString workDir = dir.file(QStringLiteral("work"));
     const QString outDir = dir.file(QStringLiteral("hd-sprites"));
-    const QString upscalerLog = dir.file(QStringLiteral("upscaler.log"));
-    ScopedEnv logUpscaler{"FAKE_UPSCALER_LOG", QFile::encodeName(upscalerLog)};
-    std::stop_source stopper;
-    std::vector<Update> updates;
-    std::function<void(const Update &)> onUpdate;
 };
 
 TEST_F(SpriteEnhancerTest, assemblesOneFolderPerGroupWithItsPalette)
@@ -314,13 +286,8 @@ TEST_F(SpriteEnhancerTest, missingToolsAndAnEngineThatCannotStart)
     ScopedEnv sprites("FAKE_ENGINE_SPRITES", "a_1");
     const Bundle noResources{bundle.executablesFolder, dir.file(QStringLiteral("nowhere"))};
     const Bundle noUpscaler{dir.file(QStringLiteral("nowhere")), bundle.resourcesFolder};
-    const auto failure = [&](const Bundle &tools, const HeadlessEngine &headless) -> std::optional<PellError> {
-        try {
-            SpriteEnhancer::run(headless, workDir, outDir, tools, [](const Update &) {}, {});
-        } catch (const PellError &error) {
-            return error;
-        }
-        return std::nullopt;
+    const auto failure = [&](const Bundle &tools, const HeadlessEngine &headless) {
+        return test::failureOf([&] { SpriteEnhancer::run(headless, workDir, outDir, tools, progress(), {}); });
     };
     EXPECT_EQ(failure(noResources, engine), PellError::toolMissing(QStringLiteral("resources")));
     EXPECT_EQ(failure(noUpscaler, engine), PellError::toolMissing(QStringLiteral("upscaler")));

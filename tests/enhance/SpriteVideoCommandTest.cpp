@@ -33,36 +33,21 @@ protected:
         ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
         ASSERT_TRUE(QDir().mkpath(executables));
         ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/pellamy/upscaler/models")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), cli));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), program));
         ASSERT_TRUE(QFile::link(test::fakeUpscaler(), executables + QStringLiteral("/realesrgan-ncnn-vulkan")));
         ASSERT_TRUE(QFile::link(test::fakeEngine(), executables + QStringLiteral("/pellamy-engine")));
     }
 
-    void start(const QStringList &args)
-    {
-        out.clear();
-        process.setProgram(cli);
-        process.setArguments(QStringList{QStringLiteral("enhance")} + args);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    int finish(std::chrono::milliseconds timeout = 60s)
-    {
-        if (!process.waitForFinished(int(timeout.count())))
-            return -1;
-        out += QString::fromUtf8(process.readAllStandardOutput());
-        err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
+    void start(const QStringList &args) { cli.start(program, QStringList{QStringLiteral("enhance")} + args); }
+    int finish(std::chrono::milliseconds timeout = 60s) { return cli.finish(timeout); }
 
     const QString game = scratch().file(QStringLiteral("CD/DATA"));
-    const QString cli = scratch().file(QStringLiteral("prefix/bin/pellamy-cli"));
+    const QString program = scratch().file(QStringLiteral("prefix/bin/pellamy-cli"));
     ScopedEnv sprites{"FAKE_ENGINE_SPRITES", "a_1,a_2,b_7"};
     ScopedEnv videos{"FAKE_ENGINE_VIDEOS", "a:1,b:1,c:1"};
-    QProcess process;
-    QString out;
-    QString err;
+    test::CliRun cli;
+    const QString &out = cli.out;
+    const QString &err = cli.err;
 };
 
 TEST_F(SpriteVideoCommandTest, spritesAfterTheBackgroundsTheImportStarted)
@@ -98,12 +83,8 @@ TEST_F(SpriteVideoCommandTest, videosStopOnCtrlCAndResume)
     {
         ScopedEnv slow("FAKE_ENGINE_DELAY_MS", "800");
         start({QStringLiteral("--videos"), game});
-        ASSERT_TRUE(test::processEventsUntil([&] {
-            process.waitForReadyRead(20);
-            out += QString::fromUtf8(process.readAllStandardOutput());
-            return out.contains(QStringLiteral("1/3  HD videos"));
-        }, 30s)) << qPrintable(out);
-        ::kill(pid_t(process.processId()), SIGINT);
+        ASSERT_TRUE(cli.waitForOutput(QStringLiteral("1/3  HD videos"))) << qPrintable(out);
+        ::kill(pid_t(cli.process.processId()), SIGINT);
         EXPECT_EQ(finish(5s), 130) << qPrintable(err);
     }
     EXPECT_FALSE(test::anyProcessMentions(supportDir())) << "the engine was left running";

@@ -103,35 +103,23 @@ TEST(WriteJpegTest, writesAJpegOfTheGivenQuality)
     }
 }
 
-class VideoEnhancerTest : public testing::Test {
+class VideoEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
 protected:
     void run(std::chrono::milliseconds stallLimit = engineStallLimit)
     {
-        VideoEnhancer::run(
-            engine, workDir, outDir, bundle,
-            [this](const Update &update) {
-                updates.push_back(update);
-                if (onUpdate)
-                    onUpdate(update);
-            },
-            stopper.get_token(), stallLimit);
+        VideoEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
     }
 
     std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
     {
-        try {
-            run(stallLimit);
-        } catch (const PellError &error) {
-            return error;
-        }
-        return std::nullopt;
+        return test::failureOf([&] { run(stallLimit); });
     }
 
     // The videos the upscaler was run on, by the name of their folder.
     QStringList upscaledVideos() const
     {
         QStringList videos;
-        for (const QString &call : QString::fromUtf8(test::readFile(upscalerLog)).split(u'\n', Qt::SkipEmptyParts))
+        for (const QString &call : upscalerCalls())
             videos << QFileInfo(call.section(u'\t', 1, 1)).fileName();
         return videos;
     }
@@ -141,16 +129,7 @@ protected:
         test::writeFile(outDir + u'/' + name + QStringLiteral("/0001.jpg"), "earlier");
     }
 
-    test::TempDir dir;
-    const Bundle bundle = test::fakeBundle(dir.file(QStringLiteral("bundle")));
-    const HeadlessEngine engine = test::fakeHeadlessEngine(dir.path());
-    const QString workDir = dir.file(QStringLiteral("work"));
     const QString outDir = dir.file(QStringLiteral("hd-video"));
-    const QString upscalerLog = dir.file(QStringLiteral("upscaler.log"));
-    ScopedEnv logUpscaler{"FAKE_UPSCALER_LOG", QFile::encodeName(upscalerLog)};
-    std::stop_source stopper;
-    std::vector<Update> updates;
-    std::function<void(const Update &)> onUpdate;
 };
 
 TEST_F(VideoEnhancerTest, storesEachVideoAsJpegFramesTwiceTheSize)
@@ -173,7 +152,7 @@ TEST_F(VideoEnhancerTest, storesEachVideoAsJpegFramesTwiceTheSize)
                     .endsWith(QStringLiteral("\n\n\npellamy_dump_videos=") + dump + u'\n'));
     EXPECT_TRUE(test::readFile(engine.logFile).contains("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy"));
     const QString models = bundle.upscalerModels();
-    const QStringList calls = QString::fromUtf8(test::readFile(upscalerLog)).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList calls = upscalerCalls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0], QStringLiteral("-i\t") + dump + QStringLiteral("/intro\t-o\t") + workDir
                             + QStringLiteral("/video-upscaled/intro\t-n\trealesr-animevideov3\t-s\t2\t-f\tpng\t-m\t")
@@ -317,12 +296,8 @@ TEST_F(VideoEnhancerTest, missingToolsStopTheRunBeforeTheEngineStarts)
     const Bundle noUpscaler{dir.file(QStringLiteral("nowhere")), bundle.resourcesFolder};
     for (const auto &[tools, expected] : {std::pair(noResources, PellError::toolMissing(QStringLiteral("resources"))),
                                           std::pair(noUpscaler, PellError::toolMissing(QStringLiteral("upscaler")))}) {
-        try {
-            VideoEnhancer::run(engine, workDir, outDir, tools, [](const Update &) {}, {});
-            ADD_FAILURE() << "no error";
-        } catch (const PellError &error) {
-            EXPECT_EQ(error, expected);
-        }
+        EXPECT_EQ(test::failureOf([&] { VideoEnhancer::run(engine, workDir, outDir, tools, progress(), {}); }),
+                  expected);
         EXPECT_FALSE(QFileInfo::exists(engine.logFile));
     }
 }
