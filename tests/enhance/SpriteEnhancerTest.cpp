@@ -130,7 +130,7 @@ TEST_F(SpriteEnhancerTest, startsTheEngineHeadlessWithItsOwnConfiguration)
 
 TEST_F(SpriteEnhancerTest, namesWithoutExactlyOneGroupAndFrameAreSkipped)
 {
-    ScopedEnv sprites("FAKE_ENGINE_SPRITES", "x,a_b_c,_a_1,b__2,.._z,._y");
+    ScopedEnv sprites("FAKE_ENGINE_SPRITES", "x,a_b_c,_a_1,b__2,_.._z,_._y");
     run();
     EXPECT_EQ(test::sortedEntries(outDir), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(test::sortedEntries(outDir + QStringLiteral("/a")), QStringList{QStringLiteral("1.png")});
