@@ -61,6 +61,7 @@ struct Tally {
     qint64 done = 0;      // finished videos, earlier runs' included
     qint64 processed = 0; // finished by this run
     qint64 total = 0;     // the engine's announced number; 0 while unknown
+    bool announced = false;
     qint64 start = 0;
     qint64 lastChange = 0;
 
@@ -207,8 +208,11 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
     tally.start = tally.lastChange = now();
     for (;;) {
         throwIfCancelled(stop);
-        if (tally.total == 0)
-            tally.total = readTotal(folders.total()).value_or(0);
+        if (tally.total == 0) {
+            const std::optional<qint64> total = readTotal(folders.total());
+            tally.total = total.value_or(0);
+            tally.announced = tally.announced || total.has_value();
+        }
         // Asked before the listing: a video completed just before the engine
         // ended is then still seen.
         const bool engineRuns = dumping->isRunning();
@@ -222,6 +226,11 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
         if (!engineRuns) {
             FileTree::remove(folders.dump);
             FileTree::remove(folders.upscaled);
+            // An engine that ended without announcing a dump or bringing a
+            // single video did not dump at all (one without the dump mode
+            // refuses it): that is no finished run.
+            if (!tally.announced && tally.processed == 0)
+                throw PellError::badData();
             progress(tally.update(std::nullopt));
             return;
         }

@@ -42,7 +42,8 @@ using Progress = std::function<void(const Update &)>;
 // The whole pipeline. Blocking: call it on a worker thread (WorkerTask).
 // Returns once the engine has ended and every complete video is handled.
 // Throws PellError::toolMissing, PellError::badData (the dump made no
-// progress for `stallLimit`), PellError::system for files and processes, or
+// progress for `stallLimit`, or the engine ended without announcing its
+// videos and without bringing one), PellError::system for files and processes, or
 // Cancelled once stop is requested. The engine and the upscaler never
 // outlive the run.
 //

@@ -222,6 +222,16 @@ TEST_F(SpriteEnhancerTest, aDumpWithoutItsDoneMarkerIsBadData)
     expectPreviousResult();
 }
 
+TEST_F(SpriteEnhancerTest, theProductsEngineRefusesTheDumpAsBadData)
+{
+    const HeadlessEngine product{test::stagedBundle().engine(), engine.configText, engine.configFile, engine.logFile};
+    writePreviousResult();
+    EXPECT_EQ(test::failureOf([&] { SpriteEnhancer::run(product, workDir, outDir, bundle, progress(), {}); }),
+              PellError::badData());
+    EXPECT_TRUE(test::readFile(engine.logFile).contains("rror")) << test::readFile(engine.logFile).constData();
+    expectPreviousResult();
+}
+
 TEST_F(SpriteEnhancerTest, aHungEngineIsEndedAfterTheStallLimit)
 {
     struct Case {

@@ -290,6 +290,32 @@ TEST_F(VideoEnhancerTest, aCancelledRunKeepsItsVideosAndTheNextOneResumes)
     }
 }
 
+TEST_F(VideoEnhancerTest, anEngineThatDumpedNothingIsNoFinishedRun)
+{
+    writeFinishedVideo(QStringLiteral("intro"));
+    {
+        // It refuses the dump: no announcement, no video.
+        ScopedEnv refuse("FAKE_ENGINE_TOTAL", "none");
+        ScopedEnv status("FAKE_ENGINE_EXIT", "1");
+        EXPECT_EQ(runFailing(), PellError::badData());
+        EXPECT_TRUE(updates.empty());
+    }
+    // Announcing that every video is done already is a finished run.
+    ScopedEnv videos("FAKE_ENGINE_VIDEOS", "");
+    ScopedEnv total("FAKE_ENGINE_TOTAL", "1");
+    run();
+    EXPECT_EQ(updates, (std::vector<Update>{{1, 1, std::nullopt}}));
+    EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
+}
+
+TEST_F(VideoEnhancerTest, theProductsEngineRefusesTheDumpAsBadData)
+{
+    const HeadlessEngine product{test::stagedBundle().engine(), engine.configText, engine.configFile, engine.logFile};
+    EXPECT_EQ(test::failureOf([&] { VideoEnhancer::run(product, workDir, outDir, bundle, progress(), {}); }),
+              PellError::badData());
+    EXPECT_TRUE(test::readFile(engine.logFile).contains("rror")) << test::readFile(engine.logFile).constData();
+}
+
 TEST_F(VideoEnhancerTest, missingToolsStopTheRunBeforeTheEngineStarts)
 {
     const Bundle noResources{bundle.executablesFolder, dir.file(QStringLiteral("nowhere"))};
