@@ -25,6 +25,8 @@ protected:
     {
         ModelTest::SetUp();
         bundle = fakeBundle(scratch().file("bundle"));
+        // The stand-in archives hold no pictures: no background run after the restore.
+        setDefault(Settings::hdComplete, true);
         writeTree(support("game/DATA"), {{"HD.BLB", archiveBytes("hd")}, {"I.BLB", archiveBytes("i")}});
     }
 

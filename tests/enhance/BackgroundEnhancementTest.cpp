@@ -1,5 +1,6 @@
 #include "enhance/Enhancer.h"
 #include "enhance/EventLoop.h"
+#include "engine/EngineProcess.h"
 #include "enhance/PipelineTestSupport.h"
 #include "model/AppModel.h"
 #include "model/ModelTestSupport.h"
@@ -232,7 +233,7 @@ TEST_F(BackgroundEnhancementTest, skipStopsTheRunSilently)
     const std::size_t before = seen.size();
     int enhancingChanges = 0;
     QObject::connect(model.get(), &AppModel::isEnhancingChanged, model.get(), [&] { ++enhancingChanges; });
-    EXPECT_TRUE(processEventsUntil([&] { return !test::anyProcessMentions(supportDir()); }, 2s))
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s))
         << "the upscaler is still running";
     processEventsUntil([] { return false; }, 300ms);
 
@@ -270,12 +271,12 @@ TEST_F(BackgroundEnhancementTest, destroyingTheModelMidRunEndsTheUpscalerWithout
     makeModel(bundle);
     importGame(game);
     ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
-    ASSERT_TRUE(test::anyProcessMentions(supportDir()));
+    ASSERT_TRUE(processEventsUntil([&] { return !test::processesMentioning(supportDir()).isEmpty(); }));
 
     const auto start = std::chrono::steady_clock::now();
     model.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    EXPECT_TRUE(processEventsUntil([&] { return !test::anyProcessMentions(supportDir()); }, 2s));
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s));
     EXPECT_FALSE(hdComplete());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Bundle.h"
+#include "engine/EngineProcess.h"
 #include "enhance/HeadlessEngine.h"
 #include "enhance/PipelineTestSupport.h"
 #include "model/PellError.h"

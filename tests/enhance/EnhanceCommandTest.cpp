@@ -1,4 +1,5 @@
 #include "enhance/EventLoop.h"
+#include "engine/EngineProcess.h"
 #include "enhance/PipelineTestSupport.h"
 #include "model/ModelTestSupport.h"
 #include "tools/FakeTools.h"
@@ -100,7 +101,7 @@ TEST_F(EnhanceCommandTest, ctrlCStopsCleanlyAndTheNextRunResumes)
         ::kill(pid_t(process.processId()), SIGINT);
         EXPECT_EQ(finish(5s), 130) << qPrintable(err);
     }
-    EXPECT_FALSE(test::anyProcessMentions(supportDir())) << "the upscaler was left running";
+    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "the upscaler was left running";
     EXPECT_EQ(results(), QStringList{names[0] + QStringLiteral(".png")}) << "a half-written result was left";
 
     QFile::remove(upscalerLog);

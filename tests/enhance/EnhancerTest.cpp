@@ -1,6 +1,7 @@
 #include "enhance/Enhancer.h"
 
 #include "engine/Bundle.h"
+#include "engine/EngineProcess.h"
 #include "enhance/PipelineTestSupport.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -223,7 +224,7 @@ TEST_F(EnhancerTest, cancelDuringUpscalingStopsPromptlyAndTheNextRunResumes)
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(ended - requested, 300ms);
-    EXPECT_FALSE(test::anyProcessMentions(work)) << "the upscaler is still running";
+    EXPECT_TRUE(test::processesMentioning(work).isEmpty()) << "the upscaler is still running";
     EXPECT_TRUE(entries(hd).isEmpty()) << "no result, finished or half-written";
     EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png")));
 
@@ -348,7 +349,10 @@ TEST(Enhancer, largerBackgroundsKeepTheirOwnSize)
 {
     test::TempDir dir;
     const QString data = dir.file(QStringLiteral("DATA"));
-    test::BlbBuilder().addStored(0x00000800, test::bitmapType, test::twoToneBitmap(800, 600, 1, 2)).write(data + QStringLiteral("/i.blb"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    test::BlbBuilder()
+        .addStored(0x00000800, test::bitmapType, test::twoToneBitmap(800, 600, 1, 2))
+        .write(data + QStringLiteral("/i.blb"));
     QImage prepared(64, 48, QImage::Format_RGB32);
     prepared.fill(Qt::gray);
     ASSERT_TRUE(prepared.save(dir.file(QStringLiteral("prepared.png"))));
@@ -370,6 +374,7 @@ TEST(Enhancer, foldersWithoutBackgroundsAreNotTheGame)
         {"missing folder", [](const QString &) {}},
         {"archives without backgrounds",
          [](const QString &data) {
+             QDir().mkpath(data);
              test::BlbBuilder()
                  .addStored(1, 7, Bytes(400000, 0))
                  .addStored(2, test::bitmapType, test::twoToneBitmap(320, 200, 1, 2))
@@ -478,6 +483,7 @@ TEST(EnhancerWithTheRealUpscaler, cancelTerminatesItAndLeavesNoResult)
     const QString data = dir.file(QStringLiteral("DATA"));
     const QString work = dir.file(QStringLiteral("work"));
     const QString hd = dir.file(QStringLiteral("hd"));
+    ASSERT_TRUE(QDir().mkpath(data));
     test::BlbBuilder()
         .addImploded(0x0000ABCD, test::bitmapType, test::twoToneBitmap(640, 480, 10, 200))
         .write(data + QStringLiteral("/i.blb"));
@@ -498,14 +504,14 @@ TEST(EnhancerWithTheRealUpscaler, cancelTerminatesItAndLeavesNoResult)
         std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(sculpting);
     std::this_thread::sleep_for(3s); // well into its work
-    ASSERT_TRUE(test::anyProcessMentions(work)) << "the real upscaler is not running";
+    ASSERT_FALSE(test::processesMentioning(work).isEmpty()) << "the real upscaler is not running";
     const auto requested = std::chrono::steady_clock::now();
     stop.request_stop();
     runner.join();
 
     EXPECT_TRUE(cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - requested, 1s);
-    EXPECT_FALSE(test::anyProcessMentions(work));
+    EXPECT_TRUE(test::processesMentioning(work).isEmpty());
     EXPECT_TRUE(entries(hd).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(work + QStringLiteral("/scratch/0000ABCD.png")));
     EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/original/0000ABCD.png")));

@@ -1,7 +1,6 @@
 #include "enhance/PipelineTestSupport.h"
 
 #include "support/BlbBuilder.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 
@@ -70,35 +69,6 @@ QStringList writeGameFolder(const QString &folder)
 Rgb paletteColour(std::uint8_t index)
 {
     return {index, 255 - index, (index * 7) % 256};
-}
-
-bool anyProcessMentions(const QString &text)
-{
-    const QByteArray needle = text.toLocal8Bit();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (pid.toInt() <= 0)
-            continue;
-        QByteArray commandLine = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.replace('\0', ' ').contains(needle))
-            return true;
-    }
-    return false;
-}
-
-ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
-    : m_name(name)
-    , m_old(qgetenv(name))
-    , m_wasSet(qEnvironmentVariableIsSet(name))
-{
-    qputenv(name, value);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_wasSet)
-        qputenv(m_name, m_old);
-    else
-        qunsetenv(m_name);
 }
 
 } // namespace pellamy::test

@@ -2,7 +2,6 @@
 
 #include "formats/Bytes.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -30,23 +29,5 @@ struct Rgb {
     int red, green, blue;
 };
 Rgb paletteColour(std::uint8_t index);
-
-// Whether any running process has `text` in its command line (an upscaler
-// working on a test's folders, say).
-bool anyProcessMentions(const QString &text);
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const QByteArray &value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_wasSet;
-};
 
 } // namespace pellamy::test

@@ -249,7 +249,7 @@ TEST_F(SpriteEnhancerTest, aHungEngineIsEndedAfterTheStallLimit)
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GT(took, 1s);
         EXPECT_LT(took, 5s);
-        EXPECT_FALSE(test::anyProcessMentions(dir.path())) << "the engine still runs";
+        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
         EXPECT_TRUE(upscalerCalls().isEmpty());
         expectPreviousResult();
     }
@@ -286,7 +286,7 @@ TEST_F(SpriteEnhancerTest, cancellingInAnyPhaseEndsItsChildAndKeepsThePreviousRe
         };
         EXPECT_THROW(run(), Cancelled);
         EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << "the run did not stop promptly";
-        EXPECT_FALSE(test::anyProcessMentions(dir.path())) << "a child still runs";
+        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "a child still runs";
         expectPreviousResult();
     }
 }

@@ -87,7 +87,7 @@ TEST_F(SpriteVideoCommandTest, videosStopOnCtrlCAndResume)
         ::kill(pid_t(cli.process.processId()), SIGINT);
         EXPECT_EQ(finish(5s), 130) << qPrintable(err);
     }
-    EXPECT_FALSE(test::anyProcessMentions(supportDir())) << "the engine was left running";
+    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "the engine was left running";
     EXPECT_FALSE(storedDefault(Settings::videoComplete).toBool());
 
     start({QStringLiteral("--videos")});

@@ -198,7 +198,7 @@ TEST_F(SpriteVideoEnhancementTest, videosSwitchedOffStopAndSwitchedOnContinue)
         model->setHdVideos(false);
         waitForVideos();
     }
-    EXPECT_FALSE(test::anyProcessMentions(supportDir())) << "the engine still runs";
+    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "the engine still runs";
     EXPECT_FALSE(videoComplete());
     EXPECT_TRUE(model->errorMessage().isEmpty());
     EXPECT_EQ(model->hdVideoCount(), 1);
@@ -299,7 +299,7 @@ TEST_F(SpriteVideoEnhancementTest, shutdownStopsBothPipelinesSilently)
     model->shutdown();
     waitForSprites();
     waitForVideos();
-    EXPECT_TRUE(processEventsUntil([&] { return !test::anyProcessMentions(supportDir()); }, 2s))
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s))
         << "an engine still runs";
     EXPECT_TRUE(model->errorMessage().isEmpty());
     EXPECT_FALSE(spritesComplete());

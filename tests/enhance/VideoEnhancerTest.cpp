@@ -241,7 +241,7 @@ TEST_F(VideoEnhancerTest, aDumpWithoutProgressIsEndedAfterTheStallLimit)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GT(took, 1s);
     EXPECT_LT(took, 5s);
-    EXPECT_FALSE(test::anyProcessMentions(dir.path())) << "the engine still runs";
+    EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
     // What was finished stays.
     EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
 }
@@ -257,7 +257,7 @@ TEST_F(VideoEnhancerTest, aCancelledRunKeepsItsVideosAndTheNextOneResumes)
                 stopper.request_stop();
         };
         EXPECT_THROW(run(), Cancelled);
-        EXPECT_FALSE(test::anyProcessMentions(dir.path())) << "the engine still runs";
+        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
         EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("a")});
     }
     {
@@ -276,7 +276,7 @@ TEST_F(VideoEnhancerTest, aCancelledRunKeepsItsVideosAndTheNextOneResumes)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(run(), Cancelled);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "the upscaler was waited for";
-        EXPECT_FALSE(test::anyProcessMentions(dir.path())) << "a child still runs";
+        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "a child still runs";
         EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("a")});
     }
     {
