@@ -1,15 +1,46 @@
+#include "AppDelegate.h"
+#include "QuitOnSignal.h"
+
+#include "engine/Bundle.h"
+#include "model/AppModel.h"
+
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellamy"));
+    // Lets the desktop match the window with the installed launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pellamy.Pellamy"));
+    // The installed icon theme holds our icon under the same id.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pellamy.Pellamy")));
+
+    QuitOnSignal quitOnSignal;
+    AppDelegate delegate;
+    pellamy::AppModel model(pellamy::Bundle::besideApplication());
 
     QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Main.qml")));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                     [&](QObject *object, const QUrl &) {
+                         auto *window = qobject_cast<QQuickWindow *>(object);
+                         if (!window)
+                             return;
+                         delegate.setModel(&model);
+                         delegate.setWindow(window);
+                         window->raise();
+                         window->requestActivate();
+                     });
+    engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
     return app.exec();
 }

@@ -3,9 +3,12 @@
 #include "formats/DCL.h"
 #include "model/PellError.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace pellamy {
 
@@ -27,7 +30,18 @@ std::unique_ptr<QIODevice> openForReading(const QString &path)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw PellError::system(path + QStringLiteral(": ") + file->errorString());
-    return file;
+    // A pipe (a shell's <(...), or /dev/stdin fed by one) cannot seek, so it
+    // is read into memory first. Other devices are left as they are: one
+    // such as /dev/zero would never end.
+    struct stat st {};
+    if (::fstat(file->handle(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return file;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(file->readAll());
+    if (file->error() != QFileDevice::NoError)
+        throw PellError::system(path + QStringLiteral(": ") + file->errorString());
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "formats/ImageFiles.h"
 
+#include "formats/OutputFile.h"
 #include "model/PellError.h"
 
 #include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace pellamy::ImageFiles {
 
@@ -32,12 +32,14 @@ void writePNG(const RGBImage &image, const QString &path)
 
 void write(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly))
+    if (image.isNull())
         throw PellError::imageWrite();
-    QImageWriter writer(&file, "png");
-    writer.setCompression(pngCompression);
-    if (!writer.write(image) || !file.commit())
+    const QString failure = writeOutputFile(path, [&](QIODevice &file) {
+        QImageWriter writer(&file, "png");
+        writer.setCompression(pngCompression);
+        return writer.write(image);
+    });
+    if (!failure.isEmpty())
         throw PellError::imageWrite();
 }
 

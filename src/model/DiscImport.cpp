@@ -21,6 +21,16 @@ namespace {
 
 QString mountPointPath() { return AppModel::supportDirectory() + QStringLiteral("/disc"); }
 
+// An import removes the mount point, the staging folder and the previous
+// installation before it fills them again; a source lying inside one of them
+// would be deleted before (or instead of) being read.
+void refuseSourceInside(const QString &source, const QString &folder)
+{
+    if (FileTree::isInside(source, folder))
+        throw PellError::system(QStringLiteral("Can’t import %1: it lies inside Pellamy’s own folder %2.")
+                                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(folder)));
+}
+
 } // namespace
 
 QString AppModel::supportDirectory()
@@ -49,6 +59,10 @@ Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress)
 QString AppModel::mountImage(const QString &image, const ImportProgress &progress)
 {
     const QString mountPoint = mountPointPath();
+    const QString unpacking = mountPoint + QStringLiteral(".tmp");
+    // Detaching removes the mount point, with the image if it lay there.
+    refuseSourceInside(image, mountPoint);
+    refuseSourceInside(image, unpacking);
     // Whatever lies at the mount point and holds the game is used as it is,
     // even when it came from another image (a failed install leaves it).
     if (GameDisc::dataFolder(mountPoint))
@@ -56,7 +70,6 @@ QString AppModel::mountImage(const QString &image, const ImportProgress &progres
 
     // Anything else there is stale. The image is unpacked under a temporary
     // name first, so an interrupted unpacking never looks like a usable disc.
-    const QString unpacking = mountPoint + QStringLiteral(".tmp");
     FileTree::remove(mountPoint);
     FileTree::remove(unpacking);
     FileTree::makePath(unpacking);
@@ -89,6 +102,17 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
         return {home, {}, QDir::cleanPath(disc.dataFolder), home};
 
     const QString staging = QFileInfo(home).dir().filePath(QStringLiteral("game-copying"));
+    refuseSourceInside(disc.source, staging);
+    refuseSourceInside(disc.dataFolder, staging);
+    // An image's file would go with the old installation; a folder there is
+    // copied before it goes, and the copy is the same game.
+    if (!disc.mountPoint.isEmpty())
+        refuseSourceInside(disc.source, home);
+    // A data folder that holds the support directory would be copied into
+    // itself, deeper and deeper, until the paths grow too long.
+    if (FileTree::isInside(staging, disc.dataFolder))
+        throw PellError::system(QStringLiteral("Can’t import %1: it holds Pellamy’s own folder %2.")
+                                    .arg(QDir::toNativeSeparators(disc.dataFolder), QDir::toNativeSeparators(staging)));
     FileTree::remove(staging);
     FileTree::makePath(staging);
 

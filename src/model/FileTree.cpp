@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -217,6 +218,29 @@ void copy(const QString &from, const QString &to, Copy how, const ImportProgress
     if (progress)
         progress(0, total);
     Copier(how, progress, total).folder(source, fs::path(QFile::encodeName(to).toStdString()));
+}
+
+bool isInside(const QString &path, const QString &folder)
+{
+    // weakly_canonical resolves the links of the part that exists and
+    // normalises the rest, so a folder that is yet to be made compares too.
+    const auto resolved = [](const QString &p) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(fs::path(QFile::encodeName(p).toStdString()), ec);
+        const fs::path canonical = fs::weakly_canonical(absolute, ec);
+        return ec ? absolute.lexically_normal() : canonical;
+    };
+    const fs::path inner = resolved(path);
+    const fs::path outer = resolved(folder);
+    // Compared part by part: "/a/bc" does not lie in "/a/b".
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty() && std::next(o) == outer.end())
+            break; // a trailing separator
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
 }
 
 void setModesBelow(const QString &folder, unsigned mode) noexcept

@@ -27,6 +27,10 @@ void makePath(const QString &path);
 // copied so far stays.
 void copy(const QString &from, const QString &to, Copy how, const ImportProgress &progress = {});
 
+// True when `path` is `folder` or lies below it, symbolic links resolved
+// (for the parts of either path that exist).
+bool isInside(const QString &path, const QString &folder);
+
 // Sets `mode` on everything below `folder` (not on `folder` itself),
 // ignoring failures.
 void setModesBelow(const QString &folder, unsigned mode) noexcept;

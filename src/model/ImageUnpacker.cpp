@@ -39,6 +39,15 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
     const QByteArray path = QFile::encodeName(image);
+    // The reader takes an empty name for its standard input.
+    if (path.isEmpty())
+        throw PellError::mountFailed(QStringLiteral("No image was given."));
+    // A named pipe would hold the open until some program wrote to it (and
+    // an image is read twice); terminals and other devices hold no image.
+    // Disc drives are block devices and are read like files.
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+        throw PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive."));
     if (archive_read_open_filename(a, path.constData(), 1 << 20) != ARCHIVE_OK)
         throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(a)));
     return reader;
@@ -180,7 +189,7 @@ public:
             break;
         case AE_IFREG:
             makeFolders(*relative, false);
-            file(a, path);
+            file(a, path, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1);
             break;
         default:
             // Symbolic links, devices, pipes: a game disc has none, and a link
@@ -211,7 +220,8 @@ private:
         throw PellError::fromErrno(errno == EEXIST ? ENOTDIR : errno, QFile::decodeName(path.c_str()));
     }
 
-    void file(archive *a, const std::string &path)
+    // `announced` is the size the image's directory gives, -1 if none.
+    void file(archive *a, const std::string &path, la_int64_t announced)
     {
         // A second entry of the same name replaces the first rather than
         // writing through whatever is there.
@@ -229,6 +239,11 @@ private:
                 break;
             if (status < ARCHIVE_WARN)
                 readerFailed(a);
+            // The free space was checked against the announced sizes: a zip
+            // whose directory claims a few bytes for gigabytes of compressed
+            // zeros must not get round that check.
+            if (announced >= 0 && offset + la_int64_t(size) > announced)
+                throw PellError::mountFailed(QStringLiteral("The image holds more data than its directory says."));
             if (m_written + qint64(size) > m_budget)
                 tooBig(m_written + qint64(size), m_budget);
             for (size_t put = 0; put < size;) {
@@ -243,7 +258,10 @@ private:
             if (m_progress)
                 m_progress(m_written, m_total);
         }
-        // A sparse file may end in a hole.
+        // A sparse file may end in a hole, which the reader gives no block
+        // for (a zisofs-compressed ISO stores runs of zeros that way): the
+        // file is as long as its directory says.
+        end = std::max(end, announced);
         struct stat st {};
         if (::fstat(out.get(), &st) == 0 && st.st_size < end && ::ftruncate(out.get(), end) != 0)
             throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));

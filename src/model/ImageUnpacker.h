@@ -14,7 +14,8 @@ namespace pellamy::ImageUnpacker {
 // refuses the whole image, symbolic links and special files are skipped, and
 // a hard link must name a file unpacked before it. An image whose files would
 // not fit into the free space of `dest`'s disk is refused before anything is
-// written. Reader failures (not an image, truncated, unreadable, missing)
+// written, and a file that grows past the size its directory announced is
+// refused while it is written. Reader failures (not an image, truncated, unreadable, missing)
 // throw PellError::mountFailed with the reader's text; failures to write
 // throw PellError::system. On failure `dest` holds a partial tree that the
 // caller removes.

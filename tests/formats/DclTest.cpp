@@ -1,6 +1,6 @@
 #include "formats/DCL.h"
 
-#include "DclWriter.h"
+#include "ImplodeEncoder.h"
 #include "model/PellError.h"
 #include "support/DclPeers.h"
 #include "support/DclReference.h"
@@ -95,9 +95,9 @@ TEST(DCL, AgreesWithStormLibExplodeAndLibdynamite)
 
 TEST(DCL, HeaderCases)
 {
-    const Bytes valid = DclWriter(6).literal('x').end().bytes();
+    const Bytes valid = ImplodeEncoder(6).literal('x').end().bytes();
     auto withHeader = [&](std::uint8_t mode, std::uint8_t dict) {
-        Bytes b = DclWriter(dict, mode).literal('x').end().bytes();
+        Bytes b = ImplodeEncoder(dict, mode).literal('x').end().bytes();
         return b;
     };
     struct Row {
@@ -135,14 +135,14 @@ TEST(DCL, OutSizeZeroReadsNothingAfterTheHeader)
 
 TEST(DCL, EndCodeBeforeOutSizeGivesTheShorterOutput)
 {
-    const Bytes stream = DclWriter(4).literal('a').literal('b').end().literal('c').bytes();
+    const Bytes stream = ImplodeEncoder(4).literal('a').literal('b').end().literal('c').bytes();
     EXPECT_EQ(DCL::decompress(stream, 100), (Bytes{'a', 'b'}));
 }
 
 TEST(DCL, RunningOutOfInputIsBadData)
 {
     // No end code: the stream stops in the middle of the next flag bit.
-    const Bytes stream = DclWriter(4).literal('a').literal('b').bytes();
+    const Bytes stream = ImplodeEncoder(4).literal('a').literal('b').bytes();
     EXPECT_EQ(DCL::decompress(stream, 2), (Bytes{'a', 'b'}));
     EXPECT_TRUE(failsWithBadData([&] { DCL::decompress(stream, 3); }));
 
@@ -170,17 +170,17 @@ TEST(DCL, CopyDistances)
         std::optional<Bytes> expected;
     };
     const Row rows[] = {
-        {"distance equal to the output", DclWriter(4).literal('a').literal('b').literal('c').copy(3, 3).bytes(),
+        {"distance equal to the output", ImplodeEncoder(4).literal('a').literal('b').literal('c').copy(3, 3).bytes(),
          Bytes{'a', 'b', 'c', 'a', 'b', 'c'}},
-        {"distance one past the output", DclWriter(4).literal('a').literal('b').literal('c').copy(3, 4).bytes(),
+        {"distance one past the output", ImplodeEncoder(4).literal('a').literal('b').literal('c').copy(3, 4).bytes(),
          std::nullopt},
-        {"copy before any output", DclWriter(4).copy(4, 1).bytes(), std::nullopt},
-        {"run: length 10 at distance 1", DclWriter(5).literal('z').copy(10, 1).bytes(), Bytes(11, 'z')},
-        {"overlapping copy at distance 2", DclWriter(5).literal('a').literal('b').copy(7, 2).bytes(),
+        {"copy before any output", ImplodeEncoder(4).copy(4, 1).bytes(), std::nullopt},
+        {"run: length 10 at distance 1", ImplodeEncoder(5).literal('z').copy(10, 1).bytes(), Bytes(11, 'z')},
+        {"overlapping copy at distance 2", ImplodeEncoder(5).literal('a').literal('b').copy(7, 2).bytes(),
          Bytes{'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a'}},
         {"far copy with 6 dictionary bits",
          [] {
-             DclWriter w(6);
+             ImplodeEncoder w(6);
              for (int i = 0; i < 300; ++i)
                  w.literal(std::uint8_t(i));
              return w.copy(20, 300).bytes();
@@ -204,7 +204,7 @@ TEST(DCL, LengthTwoCopiesUseTwoLowDistanceBits)
 {
     for (unsigned dictBits : {4u, 5u, 6u}) {
         SCOPED_TRACE(dictBits);
-        DclWriter w(dictBits);
+        ImplodeEncoder w(dictBits);
         for (char c : std::string("abcdefgh"))
             w.literal(std::uint8_t(c));
         // Distance 7 = symbol 1, low bits 2: only readable with 2 low bits.
@@ -215,7 +215,7 @@ TEST(DCL, LengthTwoCopiesUseTwoLowDistanceBits)
 
 TEST(DCL, LastCopyCrossingOutSizeIsAppendedWhole)
 {
-    const Bytes stream = DclWriter(4).literal('q').copy(30, 1).literal('r').bytes();
+    const Bytes stream = ImplodeEncoder(4).literal('q').copy(30, 1).literal('r').bytes();
     EXPECT_EQ(DCL::decompress(stream, 5), Bytes(31, 'q'));
     // And a lying size far beyond what the stream holds fails, not hangs.
     EXPECT_TRUE(failsWithBadData([&] { DCL::decompress(stream, std::int64_t(1) << 32); }));

@@ -344,5 +344,5 @@ TEST_F(ImageImport, CliReportsSuccessAndProgress)
     writeFile(work.file(QStringLiteral("not a game/README")), "r");
     const CliResult failed = runCli({QStringLiteral("import"), work.file(QStringLiteral("not a game"))});
     EXPECT_NE(failed.exitCode, 0);
-    EXPECT_EQ(failed.err.trimmed(), QStringLiteral("pellamy-cli: ") + PellError::notTheGame().message());
+    EXPECT_EQ(failed.err, PellError::notTheGame().message() + QLatin1Char('\n'));
 }

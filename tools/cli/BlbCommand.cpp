@@ -3,9 +3,10 @@
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
+#include "formats/OutputFile.h"
 #include "model/PellError.h"
 
-#include <QSaveFile>
+#include <QIODevice>
 
 #include <cstdio>
 #include <optional>
@@ -61,16 +62,14 @@ int list(const QString &path)
     return std::fflush(stdout) == 0 ? 0 : fail(QStringLiteral("could not write the list"));
 }
 
-// Writes bytes under a temporary name next to `path` and renames it into
-// place, so that a failure never leaves a partial file under the final name.
-void writeAtomically(const QString &path, const Bytes &bytes)
+void writeBytes(const QString &path, const Bytes &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PellError::system(path + QStringLiteral(": ") + file.errorString());
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char *>(bytes.data()), size) != size || !file.commit())
-        throw PellError::system(path + QStringLiteral(": ") + file.errorString());
+    const QString failure = writeOutputFile(path, [&](QIODevice &file) {
+        return file.write(reinterpret_cast<const char *>(bytes.data()), size) == size;
+    });
+    if (!failure.isEmpty())
+        throw PellError::system(path + QStringLiteral(": ") + failure);
 }
 
 int extractOrDecode(const QStringList &args, bool asBitmap)
@@ -84,7 +83,7 @@ int extractOrDecode(const QStringList &args, bool asBitmap)
         return fail(QStringLiteral("%1: no entry %2").arg(args[0], hexHash(*hash)));
     const Bytes bytes = archive.load(*entry);
     if (!asBitmap) {
-        writeAtomically(args[2], bytes);
+        writeBytes(args[2], bytes);
         return 0;
     }
     const auto image = Bitmap::decode(bytes);

@@ -10,7 +10,8 @@ int blb(const QStringList &args);
 int importDisc(const QStringList &args);
 int enhance(const QStringList &args);
 
-// Prints "pellamy-cli: <message>" on stderr and returns 1.
+// Prints the message as it is (a PellError's text exactly as the player
+// would see it) as one line on stderr and returns 1.
 int fail(const QString &message);
 
 } // namespace pellamy::cli

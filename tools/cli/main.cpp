@@ -9,7 +9,14 @@ namespace pellamy::cli {
 
 int fail(const QString &message)
 {
-    std::fprintf(stderr, "pellamy-cli: %s\n", qUtf8Printable(message));
+    // One line, whatever the names in the message hold: a file name (in an
+    // image, or the path given) may carry line breaks. Shown as ls shows them.
+    QString line = message;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
     return 1;
 }
 

@@ -1,0 +1,36 @@
+#include "QmlPlaces.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+QUrl QmlPlaces::home() const
+{
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+QVariantList QmlPlaces::list() const
+{
+    QVariantList places;
+    places << QVariantMap{{QStringLiteral("name"), QStringLiteral("Home")}, {QStringLiteral("url"), home()}};
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        // Discs and drives the desktop mounts for the user; not the system's own.
+        const bool userMedia = root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/"))
+            || root.startsWith(QLatin1String("/mnt/"));
+        if (!userMedia || !volume.isValid() || !volume.isReady())
+            continue;
+        const QString name = volume.displayName().isEmpty() ? QDir(root).dirName() : volume.displayName();
+        places << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("url"), QUrl::fromLocalFile(root)}};
+    }
+    places << QVariantMap{{QStringLiteral("name"), QStringLiteral("Computer")},
+                          {QStringLiteral("url"), QUrl::fromLocalFile(QStringLiteral("/"))}};
+    return places;
+}
+
+QUrl QmlPlaces::parentOf(const QUrl &folder) const
+{
+    QDir dir(folder.toLocalFile());
+    if (!dir.cdUp())
+        return folder;
+    return QUrl::fromLocalFile(dir.absolutePath());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// Where the open panel offers to start looking: the home folder and every
+// mounted disc or drive the user can read (a game CD shows up here).
+class QmlPlaces : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Places)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QUrl home() const;
+    // A list of {name, url}, home first.
+    Q_INVOKABLE QVariantList list() const;
+    // The folder above `folder`, or `folder` itself at the top.
+    Q_INVOKABLE QUrl parentOf(const QUrl &folder) const;
+};

@@ -1,0 +1,156 @@
+#include "Texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pellamy::ui {
+
+namespace {
+
+QString number(std::int64_t n)
+{
+    // Plain decimal, never grouped: "1200 scenes ready", not "1,200".
+    return QString::number(static_cast<qlonglong>(n));
+}
+
+QString megabytes(std::int64_t bytes)
+{
+    constexpr std::int64_t mb = 1000 * 1000;
+    if (bytes >= 1000 * mb)
+        return QString::number(double(bytes) / double(1000 * mb), 'f', 1) + QStringLiteral(" GB");
+    return number(bytes / mb) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+double progressFraction(std::int64_t done, std::int64_t total)
+{
+    if (total < 1)
+        return 0.0;
+    return double(done) / double(total);
+}
+
+QString progressAccessibleValue(double fraction)
+{
+    // A cast cuts towards zero, which is what a screen reader should hear:
+    // 99.9 % is not yet 100.
+    return number(static_cast<std::int64_t>(fraction * 100.0)) + QStringLiteral(" percent");
+}
+
+QString timeLeftText(std::optional<std::int64_t> secondsLeft)
+{
+    if (!secondsLeft)
+        return {};
+    const std::int64_t s = *secondsLeft;
+    if (s <= 59)
+        return QStringLiteral("less than a minute left");
+    // Nearest whole minute, halves up (s is positive here).
+    const std::int64_t minutes = (s + 30) / 60;
+    if (minutes == 1)
+        return QStringLiteral("about 1 minute left");
+    return QStringLiteral("about ") + number(minutes) + QStringLiteral(" minutes left");
+}
+
+QString backgroundCounterText(std::int64_t done, std::int64_t total, const QString &stage)
+{
+    if (total > 0 && done >= 1)
+        return number(done) + QStringLiteral(" of ") + number(total) + QStringLiteral(" backgrounds");
+    return stage;
+}
+
+QString dropZoneTitle(bool busy)
+{
+    return busy ? QStringLiteral("Copying the game from your disc…")
+                : QStringLiteral("Drop your disc or ISO here");
+}
+
+QString copyProgressText(std::int64_t bytesDone, std::int64_t bytesTotal)
+{
+    if (bytesTotal < 1)
+        return {};
+    return megabytes(bytesDone) + QStringLiteral(" of ") + megabytes(bytesTotal);
+}
+
+QString heroBadgeText(bool hdEnabled, std::int64_t hdImageCount)
+{
+    return hdEnabled && hdImageCount > 0 ? QStringLiteral("HD BACKGROUNDS READY")
+                                         : QStringLiteral("ORIGINAL GRAPHICS");
+}
+
+QString playButtonText(bool isPlaying)
+{
+    return isPlaying ? QStringLiteral("Playing…") : QStringLiteral("Play");
+}
+
+CardText backgroundCardText(bool isEnhancing, std::int64_t done, std::int64_t total,
+                            std::int64_t hdImageCount)
+{
+    if (isEnhancing)
+        return {QStringLiteral("Sculpting in HD…"),
+                number(done) + QStringLiteral(" of ") + number(total) + QStringLiteral(" scenes")};
+    if (hdImageCount > 0)
+        return {QStringLiteral("Re-sculpt HD"), number(hdImageCount) + QStringLiteral(" scenes ready")};
+    return {QStringLiteral("Make HD backgrounds"), QStringLiteral("Runs on this computer")};
+}
+
+QString hdBackgroundsSubtitle(std::int64_t hdImageCount)
+{
+    if (hdImageCount < 1)
+        return QStringLiteral("Not made yet");
+    return number(hdImageCount) + QStringLiteral(" re-sculpted scenes");
+}
+
+QString videoSubtitle(const VideoState &v)
+{
+    if (v.isEnhancingVideos) {
+        QString text = QStringLiteral("Sculpting ") + number(v.videoDone) + QStringLiteral(" of ")
+            + (v.videoTotal >= 1 ? number(v.videoTotal) : QStringLiteral("…"));
+        if (v.videoSecondsLeft && *v.videoSecondsLeft >= 60) {
+            const std::int64_t s = *v.videoSecondsLeft;
+            text += QStringLiteral(" · about ");
+            if (s < 3600)
+                text += number(s / 60) + QStringLiteral(" min left");
+            else
+                text += number(s / 3600) + QStringLiteral("h ") + number((s % 3600) / 60)
+                    + QStringLiteral("m left");
+        }
+        return text;
+    }
+    if (v.hdVideos && !v.videoComplete) {
+        if (v.hdVideoCount < 1)
+            return QStringLiteral("Paused — switch off and on to start");
+        return number(v.hdVideoCount) + QStringLiteral(" done · paused — switch off and on to continue");
+    }
+    if (v.hdVideos && v.hdVideoCount >= 1)
+        return number(v.hdVideoCount) + QStringLiteral(" videos re-sculpted");
+    return QStringLiteral("Optional · takes a while, about 3 GB");
+}
+
+QString spriteSubtitle(const SpriteState &s)
+{
+    if (s.isEnhancingSprites) {
+        if (s.spriteTotal >= 1)
+            return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QStringLiteral(" of ")
+                + number(s.spriteTotal);
+        if (s.spriteDone >= 1)
+            return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QStringLiteral(" frames");
+        return s.spriteStage;
+    }
+    const bool complete = s.spritesComplete && s.spritesVersion == currentSpritesVersion;
+    if (s.hdSprites && !complete)
+        return s.spriteStage.isEmpty() ? QStringLiteral("Paused — switch off and on to start") : s.spriteStage;
+    if (s.hdSprites)
+        return QStringLiteral("Characters & objects re-sculpted");
+    return QStringLiteral("Optional · about 20 minutes");
+}
+
+QString discNameText(bool hasDisc, const QString &rememberedName, const QString &sourcePath)
+{
+    if (!hasDisc)
+        return QStringLiteral("No disc");
+    if (!rememberedName.isEmpty())
+        return rememberedName;
+    return QFileInfo(QDir::cleanPath(sourcePath)).fileName();
+}
+
+} // namespace pellamy::ui

@@ -1,0 +1,71 @@
+#include "FakeModel.h"
+
+FakeModel::FakeModel(QObject *parent)
+    : QQmlPropertyMap(this, parent)
+{
+    insert({
+        {QStringLiteral("screen"), int(welcome)},
+        {QStringLiteral("disc"), QVariant()},
+        {QStringLiteral("errorMessage"), QString()},
+        {QStringLiteral("busy"), false},
+        {QStringLiteral("importBytesDone"), qint64(0)},
+        {QStringLiteral("importBytesTotal"), qint64(0)},
+        {QStringLiteral("stage"), QString()},
+        {QStringLiteral("done"), qint64(0)},
+        {QStringLiteral("total"), qint64(0)},
+        {QStringLiteral("secondsLeft"), QVariant()},
+        {QStringLiteral("isPlaying"), false},
+        {QStringLiteral("isEnhancing"), false},
+        {QStringLiteral("hdEnabled"), true},
+        {QStringLiteral("smoothPicture"), true},
+        {QStringLiteral("fullScreen"), false},
+        {QStringLiteral("hdVideos"), false},
+        {QStringLiteral("isEnhancingVideos"), false},
+        {QStringLiteral("videoDone"), qint64(0)},
+        {QStringLiteral("videoTotal"), qint64(0)},
+        {QStringLiteral("videoSecondsLeft"), QVariant()},
+        {QStringLiteral("hdSprites"), false},
+        {QStringLiteral("isEnhancingSprites"), false},
+        {QStringLiteral("spriteStage"), QString()},
+        {QStringLiteral("spriteDone"), qint64(0)},
+        {QStringLiteral("spriteTotal"), qint64(0)},
+        {QStringLiteral("discName"), QString()},
+        {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
+    });
+}
+
+void FakeModel::open(const QUrl &url, bool remembered)
+{
+    calls << QStringLiteral("open %1 %2").arg(url.toString(), remembered ? "true" : "false");
+}
+
+void FakeModel::chooseDisc()
+{
+    calls << QStringLiteral("chooseDisc");
+    emit discChoiceRequested();
+}
+
+void FakeModel::forgetDisc()
+{
+    calls << QStringLiteral("forgetDisc");
+}
+
+void FakeModel::play()
+{
+    calls << QStringLiteral("play");
+}
+
+void FakeModel::startEnhance(bool showScreen, bool redo)
+{
+    calls << QStringLiteral("startEnhance %1 %2").arg(showScreen ? "true" : "false", redo ? "true" : "false");
+}
+
+void FakeModel::skipEnhance()
+{
+    calls << QStringLiteral("skipEnhance");
+}
+
+void FakeModel::shutdown()
+{
+    calls << QStringLiteral("shutdown");
+}

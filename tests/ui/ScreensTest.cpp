@@ -1,0 +1,521 @@
+#include "FakeModel.h"
+#include "engine/Bundle.h"
+#include "model/AppModel.h"
+#include "support/TestSupport.h"
+#include "ui/SceneClock.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(PellamyPlugin)
+
+// Readable failures for texts and lists of calls.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QStringList g_messages;
+
+void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_messages << message;
+}
+
+// The window of the app, loaded with a fake model in a given state.
+class Screens : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QDir().mkpath(QStringLiteral(PELLAMY_SCREENS_DIR));
+    }
+
+    void SetUp() override
+    {
+        g_messages.clear();
+        m_previousHandler = qInstallMessageHandler(collectMessages);
+        // The views read the pipelines' flags from the defaults store.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        qputenv("XDG_DATA_HOME", m_dataDir.path().toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        m_engine.reset();
+        qInstallMessageHandler(m_previousHandler);
+        EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QQuickWindow *show(QObject *shown = nullptr)
+    {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->setInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(shown ? shown : &model)}});
+        m_engine->load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
+        if (m_engine->rootObjects().isEmpty())
+            return nullptr;
+        auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    // Stops every scene clock at `seconds` so that pictures are repeatable.
+    static void freezeScene(QQuickWindow *window, double seconds)
+    {
+        for (SceneClock *clock : window->findChildren<SceneClock *>()) {
+            clock->setRunning(false);
+            clock->setSeconds(seconds);
+        }
+    }
+
+    static QImage save(QQuickWindow *window, const QString &name)
+    {
+        QTest::qWait(30);
+        const QImage image = window->grabWindow();
+        EXPECT_FALSE(image.isNull());
+        image.save(QStringLiteral(PELLAMY_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+        return image;
+    }
+
+    // The visible item showing `text` (a Text, a button), or null.
+    static QQuickItem *findText(QQuickWindow *window, const QString &text)
+    {
+        return findText(window->contentItem(), text);
+    }
+
+    // Walks the visual tree: list delegates and popups have no object parent.
+    static QQuickItem *findText(QQuickItem *item, const QString &text)
+    {
+        if (!item->isVisible() || item->opacity() == 0)
+            return nullptr;
+        if (item->property("text").toString() == text)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findText(child, text))
+                return found;
+        return nullptr;
+    }
+
+    static bool effectivelyVisible(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (!item->isVisible() || item->opacity() == 0)
+                return false;
+        }
+        return true;
+    }
+
+    static void click(QQuickWindow *window, QQuickItem *item)
+    {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    static QObject *openPanel(QQuickWindow *window)
+    {
+        for (QObject *child : window->findChildren<QObject *>())
+            if (child->property("title").toString() == QStringLiteral("Choose your disc or ISO")
+                && child->metaObject()->indexOfProperty("opened") >= 0)
+                return child;
+        return nullptr;
+    }
+
+    // Ends the window before a model that lives shorter than the fixture.
+    void closeWindow() { m_engine.reset(); }
+
+    FakeModel model;
+
+private:
+    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST_F(Screens, WelcomeIdle)
+{
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), QStringLiteral("Pellamy"));
+    QQuickItem *root = window->findChild<QQuickItem *>(QStringLiteral("rootView"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->size(), QSizeF(1100, 720));
+    EXPECT_EQ(window->width(), 1100);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_NE(findText(window, u("Drop your disc or ISO here")), nullptr);
+    EXPECT_NE(findText(window, u("Pellamy includes nothing from the game. You need your own original copy of The Neverhood.")), nullptr);
+    QQuickItem *choose = findText(window, u("Choose file…"));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_TRUE(choose->isEnabled());
+    save(window, QStringLiteral("welcome-idle"));
+
+    click(window, choose);
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
+}
+
+TEST_F(Screens, WelcomeBusyShowsTheCopyAndStillTakesDrops)
+{
+    model.insert(QStringLiteral("busy"), true);
+    model.insert(QStringLiteral("importBytesDone"), qint64(312'000'000));
+    model.insert(QStringLiteral("importBytesTotal"), qint64(598'000'000));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Copying the game from your disc…")), nullptr);
+    EXPECT_EQ(findText(window, u("Drop your disc or ISO here")), nullptr);
+    EXPECT_NE(findText(window, u("312 MB of 598 MB")), nullptr);
+    QQuickItem *choose = findText(window, u("Choose file…"));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_FALSE(choose->isEnabled());
+    save(window, QStringLiteral("welcome-busy"));
+
+    // Two files dropped on the zone: only the first reaches the model, busy or not.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/discs/first.iso")),
+                  QUrl::fromLocalFile(QStringLiteral("/discs/second.iso"))});
+    const QPoint zone(550, 420);
+    QDragEnterEvent enter(zone, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    save(window, QStringLiteral("welcome-drop-hover"));
+    QDropEvent drop(QPointF(zone), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.calls == QStringList{QStringLiteral("open file:///discs/first.iso false")}; })) << model.calls.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(Screens, WelcomeRefusesDragsWithoutFiles)
+{
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QMimeData mime;
+    mime.setText(QStringLiteral("just some words"));
+    const QPoint zone(550, 420);
+    QDragEnterEvent enter(zone, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QTest::qWait(20);
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(Screens, WelcomeErrorReplacesTheNotice)
+{
+    const QString error = u("This doesn’t look like a disc of The Neverhood. Pellamy needs the original Windows CD "
+                            "(or an ISO made from it).");
+    model.insert(QStringLiteral("errorMessage"), error);
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, error), nullptr);
+    EXPECT_EQ(findText(window, u("Pellamy includes nothing from the game. You need your own original copy of The Neverhood.")), nullptr);
+    save(window, QStringLiteral("welcome-error"));
+
+    model.insert(QStringLiteral("errorMessage"), QString());
+    EXPECT_NE(findText(window, u("Pellamy includes nothing from the game. You need your own original copy of The Neverhood.")), nullptr);
+}
+
+TEST_F(Screens, EnhanceAtZero)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::enhancing));
+    model.insert(QStringLiteral("isEnhancing"), true);
+    model.insert(QStringLiteral("stage"), u("Reading your disc…"));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    freezeScene(window, 1.0);
+    EXPECT_NE(findText(window, u("Reading your disc…")), nullptr);
+    EXPECT_NE(findText(window, u("Re-sculpting the world in HD")), nullptr);
+    EXPECT_NE(findText(window, u("Everything stays on this computer. Nothing is uploaded.")), nullptr);
+    save(window, QStringLiteral("enhance-zero"));
+}
+
+TEST_F(Screens, EnhanceMidRunAndItsButtons)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::enhancing));
+    model.insert(QStringLiteral("isEnhancing"), true);
+    model.insert(QStringLiteral("stage"), u("Sculpting in HD…"));
+    model.insert(QStringLiteral("done"), qint64(120));
+    model.insert(QStringLiteral("total"), qint64(240));
+    model.insert(QStringLiteral("secondsLeft"), qint64(150));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    freezeScene(window, 3.0);
+    EXPECT_NE(findText(window, u("120 of 240 backgrounds")), nullptr);
+    EXPECT_NE(findText(window, u("about 3 minutes left")), nullptr);
+    save(window, QStringLiteral("enhance-mid-run"));
+
+    click(window, findText(window, u("Skip HD for now")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("skipEnhance")});
+    model.calls.clear();
+    click(window, findText(window, u("Play now")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("play")});
+    EXPECT_EQ(model.value(QStringLiteral("screen")).toInt(), int(FakeModel::ready));
+}
+
+TEST_F(Screens, SceneAtEachMomentOfTheLoop)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::enhancing));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    SceneClock *clock = window->findChild<SceneClock *>();
+    ASSERT_NE(clock, nullptr);
+    QQuickItem *scene = clock->parentItem();
+    for (double phase : {1.0, 2.0, 3.0, 3.5, 4.0, 4.2}) {
+        freezeScene(window, phase);
+        const QRectF area = scene->mapRectToScene(QRectF(0, 0, scene->width(), scene->height()));
+        const QImage picture = save(window, QStringLiteral("scene-%1").arg(phase, 0, 'f', 1));
+        picture.copy(area.toRect()).save(QStringLiteral(PELLAMY_SCREENS_DIR "/scene-%1-only.png").arg(phase, 0, 'f', 1));
+    }
+}
+
+TEST_F(Screens, ReadyWithoutHd)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("disc"), QVariantMap{{QStringLiteral("source"), QStringLiteral("/home/p/.local/share/Pellamy/game")}});
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
+    EXPECT_NE(findText(window, u("Make HD backgrounds")), nullptr);
+    EXPECT_NE(findText(window, u("Runs on this computer")), nullptr);
+    EXPECT_NE(findText(window, u("Not made yet")), nullptr);
+    EXPECT_NE(findText(window, u("game")), nullptr); // no remembered name: the folder's
+    EXPECT_NE(findText(window, u("Optional · takes a while, about 3 GB")), nullptr);
+    EXPECT_NE(findText(window, u("Optional · about 20 minutes")), nullptr);
+    save(window, QStringLiteral("ready-without-hd"));
+
+    // Return presses Play; the HD card starts a first run on its screen.
+    QTest::keyClick(window, Qt::Key_Return);
+    click(window, findText(window, u("Make HD backgrounds")));
+    EXPECT_EQ(model.calls, (QStringList{QStringLiteral("play"), QStringLiteral("startEnhance true false")}));
+}
+
+TEST_F(Screens, ReadyWithHdAndTheSwitches)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("disc"), QVariantMap{{QStringLiteral("source"), QStringLiteral("/home/p/.local/share/Pellamy/game")}});
+    model.insert(QStringLiteral("discName"), QStringLiteral("NEVERHOOD.iso"));
+    model.imageCount = 300;
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("HD BACKGROUNDS READY")), nullptr);
+    EXPECT_NE(findText(window, u("Re-sculpt HD")), nullptr);
+    EXPECT_NE(findText(window, u("300 scenes ready")), nullptr);
+    EXPECT_NE(findText(window, u("300 re-sculpted scenes")), nullptr);
+    EXPECT_NE(findText(window, u("NEVERHOOD.iso")), nullptr);
+    save(window, QStringLiteral("ready-with-hd"));
+
+    // Each switch writes its field, and follows the model afterwards.
+    const char *fields[] = {"hdEnabled", "smoothPicture", "hdVideos", "hdSprites", "fullScreen"};
+    const QList<QQuickItem *> switches = [&] {
+        QList<QQuickItem *> found;
+        for (QQuickItem *item : window->findChildren<QQuickItem *>())
+            if (QByteArray(item->metaObject()->className()).contains("Switch") && effectivelyVisible(item))
+                found << item;
+        return found;
+    }();
+    ASSERT_EQ(switches.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const bool before = model.value(QString::fromLatin1(fields[i])).toBool();
+        click(window, switches[i]);
+        EXPECT_EQ(model.value(QString::fromLatin1(fields[i])).toBool(), !before) << fields[i];
+        model.insert(QString::fromLatin1(fields[i]), before);
+        EXPECT_EQ(switches[i]->property("checked").toBool(), before) << fields[i];
+    }
+    EXPECT_TRUE(model.calls.isEmpty());
+
+    // HD switched off: the badge goes back to the original graphics.
+    model.insert(QStringLiteral("hdEnabled"), false);
+    EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
+
+    click(window, findText(window, u("Change")));
+    click(window, findText(window, u("Re-sculpt HD")));
+    EXPECT_EQ(model.calls, (QStringList{QStringLiteral("forgetDisc"), QStringLiteral("startEnhance true true")}));
+}
+
+TEST_F(Screens, ReadyWhilePlaying)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("isPlaying"), true);
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *play = findText(window, u("Playing…"));
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_NE(findText(window, u("No disc")), nullptr);
+    save(window, QStringLiteral("ready-playing"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("disc"), QVariantMap{{QStringLiteral("source"), QStringLiteral("/x/game")}});
+    model.insert(QStringLiteral("discName"), QStringLiteral("Neverhood"));
+    model.insert(QStringLiteral("isEnhancing"), true);
+    model.insert(QStringLiteral("done"), qint64(12));
+    model.insert(QStringLiteral("total"), qint64(240));
+    model.insert(QStringLiteral("hdVideos"), true);
+    model.insert(QStringLiteral("isEnhancingVideos"), true);
+    model.insert(QStringLiteral("videoDone"), qint64(3));
+    model.insert(QStringLiteral("videoTotal"), qint64(120));
+    model.insert(QStringLiteral("videoSecondsLeft"), qint64(7384));
+    model.insert(QStringLiteral("hdSprites"), true);
+    model.insert(QStringLiteral("isEnhancingSprites"), true);
+    model.insert(QStringLiteral("spriteStage"), u("Upscaling characters…"));
+    model.insert(QStringLiteral("spriteDone"), qint64(40));
+    model.insert(QStringLiteral("spriteTotal"), qint64(900));
+    model.insert(QStringLiteral("errorMessage"), u("The game stopped unexpectedly. Could not find the data files."));
+    model.imageCount = 12;
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Sculpting in HD…")), nullptr);
+    EXPECT_NE(findText(window, u("12 of 240 scenes")), nullptr);
+    EXPECT_NE(findText(window, u("Sculpting 3 of 120 · about 2h 3m left")), nullptr);
+    EXPECT_NE(findText(window, u("Upscaling characters… 40 of 900")), nullptr);
+    EXPECT_NE(findText(window, u("The game stopped unexpectedly. Could not find the data files.")), nullptr);
+    save(window, QStringLiteral("ready-sprite-video-runs"));
+
+    // The running sprite pipeline ends with its flags written: the subtitle
+    // reads them from the defaults store.
+    QSettings store(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"));
+    store.setValue(QStringLiteral("spritesComplete"), true);
+    store.setValue(QStringLiteral("spritesVersion"), 3);
+    store.sync();
+    model.insert(QStringLiteral("isEnhancingSprites"), false);
+    EXPECT_NE(findText(window, u("Characters & objects re-sculpted")), nullptr);
+
+    // The HD card while a run goes on leads back to its screen.
+    click(window, findText(window, u("Sculpting in HD…")));
+    EXPECT_EQ(model.value(QStringLiteral("screen")).toInt(), int(FakeModel::enhancing));
+    EXPECT_TRUE(model.calls.isEmpty());
+}
+
+TEST_F(Screens, OpenShortcutOnWelcomeAndReady)
+{
+    for (FakeModel::Screen screen : {FakeModel::welcome, FakeModel::ready}) {
+        model.calls.clear();
+        model.insert(QStringLiteral("screen"), int(screen));
+        QQuickWindow *window = show();
+        ASSERT_NE(window, nullptr);
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")}) << screen;
+        // The panel answers the model's request.
+        QObject *panel = openPanel(window);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
+        // Return belongs to the panel while it is open, not to Play.
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+        ASSERT_EQ(model.calls.size(), 2) << screen;
+        EXPECT_TRUE(model.calls[1].startsWith(QStringLiteral("open file:///"))) << model.calls[1].toStdString();
+    }
+}
+
+TEST_F(Screens, OpenPanelChoosesAFolderOrAFile)
+{
+    pellamy::test::TempDir place;
+    pellamy::test::writeFile(place.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(place.file(QStringLiteral("neverhood.iso")), "iso");
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QObject *panel = openPanel(window);
+    ASSERT_NE(panel, nullptr);
+
+    const auto openAt = [&] {
+        model.chooseDisc();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
+        panel->setProperty("folder", QUrl::fromLocalFile(place.path()));
+    };
+
+    // A folder selected and opened.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  Neverhood")) != nullptr; }));
+    save(window, QStringLiteral("open-panel"));
+    click(window, findText(window, u("▸  Neverhood")));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    // A disc image.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("    neverhood.iso")) != nullptr; }));
+    click(window, findText(window, u("    neverhood.iso")));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    // Nothing selected: the folder shown is the choice.
+    openAt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  Neverhood")) != nullptr; }));
+    click(window, findText(window, u("Open")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+
+    const QString root = QUrl::fromLocalFile(place.path()).toString();
+    EXPECT_EQ(model.calls, (QStringList{
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1/Neverhood false").arg(root),
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1/neverhood.iso false").arg(root),
+        QStringLiteral("chooseDisc"), QStringLiteral("open %1 false").arg(root),
+    }));
+}
+
+// The views bound to the real model: an import of a game folder ends on the
+// ready screen, named after the folder, without a warning on the way.
+TEST_F(Screens, RealModelFromWelcomeToReady)
+{
+    pellamy::AppModel real(pellamy::Bundle{});
+    real.setHdEnabled(false); // no background run to hand over to
+    pellamy::test::TempDir source;
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(source.file(QStringLiteral("Neverhood/DATA/I.BLB")), "i");
+
+    QQuickWindow *window = show(&real);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Drop your disc or ISO here")), nullptr);
+    save(window, QStringLiteral("real-welcome"));
+
+    real.open(QUrl::fromLocalFile(source.file(QStringLiteral("Neverhood"))), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::ready; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Neverhood")) != nullptr; }));
+    EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
+    EXPECT_NE(findText(window, u("Make HD backgrounds")), nullptr);
+    QTest::qWait(300); // the cross-fade
+    save(window, QStringLiteral("real-ready"));
+
+    // "Change" forgets the disc and goes back to the welcome screen.
+    click(window, findText(window, u("Change")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return real.screen() == pellamy::Screen::welcome; }));
+    closeWindow();
+}
+
+TEST_F(Screens, FileMenuOpensTheDisc)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    click(window, findText(window, u("File")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Open Disc or ISO…")) != nullptr; }));
+    QTest::qWait(300); // the menu's own fade-in
+    save(window, QStringLiteral("file-menu"));
+    click(window, findText(window, u("Open Disc or ISO…")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
+}

@@ -1,0 +1,182 @@
+#include "ui/Texts.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace pellamy::ui;
+
+namespace {
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+TEST(EnhanceTexts, ProgressFraction)
+{
+    EXPECT_EQ(progressFraction(0, 0), 0.0);
+    EXPECT_EQ(progressFraction(5, 0), 0.0);
+    EXPECT_EQ(progressFraction(5, -3), 0.0);
+    EXPECT_EQ(progressFraction(0, 240), 0.0);
+    EXPECT_DOUBLE_EQ(progressFraction(60, 240), 0.25);
+    // Not clamped: a count past its total shows as such.
+    EXPECT_DOUBLE_EQ(progressFraction(300, 240), 1.25);
+}
+
+TEST(EnhanceTexts, AccessibleValueCutsTowardsZero)
+{
+    const struct {
+        double fraction;
+        const char *text;
+    } rows[] = {
+        {0.0, "0 percent"}, {0.999, "99 percent"}, {0.5, "50 percent"}, {1.0, "100 percent"}, {0.0049, "0 percent"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(progressAccessibleValue(row.fraction), u(row.text)) << row.fraction;
+}
+
+TEST(EnhanceTexts, TimeLeft)
+{
+    const struct {
+        std::optional<std::int64_t> seconds;
+        const char *text;
+    } rows[] = {
+        {std::nullopt, ""},
+        {-5, "less than a minute left"},
+        {0, "less than a minute left"},
+        {59, "less than a minute left"},
+        {60, "about 1 minute left"},
+        {89, "about 1 minute left"},
+        {90, "about 2 minutes left"},
+        {149, "about 2 minutes left"},
+        {150, "about 3 minutes left"},
+        {3600, "about 60 minutes left"},
+        {7290, "about 122 minutes left"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(timeLeftText(row.seconds), u(row.text)) << row.seconds.value_or(-999);
+}
+
+TEST(EnhanceTexts, CounterShowsStageUntilTheFirstPicture)
+{
+    const QString stage = u("Reading your disc…");
+    EXPECT_EQ(backgroundCounterText(0, 0, stage), stage);
+    EXPECT_EQ(backgroundCounterText(0, 240, stage), stage);
+    EXPECT_EQ(backgroundCounterText(3, 0, stage), stage);
+    EXPECT_EQ(backgroundCounterText(1, 240, stage), u("1 of 240 backgrounds"));
+    EXPECT_EQ(backgroundCounterText(12, 240, stage), u("12 of 240 backgrounds"));
+    EXPECT_EQ(backgroundCounterText(1200, 1500, stage), u("1200 of 1500 backgrounds"));
+    EXPECT_EQ(backgroundCounterText(0, 0, {}), QString());
+}
+
+TEST(WelcomeTexts, DropZoneTitleAndCopyProgress)
+{
+    EXPECT_EQ(dropZoneTitle(false), u("Drop your disc or ISO here"));
+    EXPECT_EQ(dropZoneTitle(true), u("Copying the game from your disc…"));
+
+    EXPECT_EQ(copyProgressText(0, 0), QString());
+    EXPECT_EQ(copyProgressText(0, 598'000'000), u("0 MB of 598 MB"));
+    EXPECT_EQ(copyProgressText(312'499'999, 598'000'000), u("312 MB of 598 MB"));
+    EXPECT_EQ(copyProgressText(598'000'000, 1'460'000'000), u("598 MB of 1.5 GB"));
+}
+
+TEST(ReadyTexts, HeroBadgeAndPlayButton)
+{
+    EXPECT_EQ(heroBadgeText(true, 0), u("ORIGINAL GRAPHICS"));
+    EXPECT_EQ(heroBadgeText(false, 300), u("ORIGINAL GRAPHICS"));
+    EXPECT_EQ(heroBadgeText(true, 1), u("HD BACKGROUNDS READY"));
+    EXPECT_EQ(playButtonText(false), u("Play"));
+    EXPECT_EQ(playButtonText(true), u("Playing…"));
+}
+
+TEST(ReadyTexts, BackgroundCard)
+{
+    const struct {
+        bool isEnhancing;
+        std::int64_t done, total, count;
+        const char *title;
+        const char *subtitle;
+    } rows[] = {
+        {true, 12, 240, 40, "Sculpting in HD…", "12 of 240 scenes"},
+        {true, 0, 0, 0, "Sculpting in HD…", "0 of 0 scenes"},
+        {false, 12, 240, 300, "Re-sculpt HD", "300 scenes ready"},
+        {false, 0, 0, 1, "Re-sculpt HD", "1 scenes ready"},
+        {false, 0, 0, 0, "Make HD backgrounds", "Runs on this computer"},
+    };
+    for (const auto &row : rows) {
+        const CardText card = backgroundCardText(row.isEnhancing, row.done, row.total, row.count);
+        EXPECT_EQ(card, (CardText{u(row.title), u(row.subtitle)})) << row.title << " " << row.count;
+    }
+}
+
+TEST(ReadyTexts, HdBackgroundsSubtitle)
+{
+    EXPECT_EQ(hdBackgroundsSubtitle(0), u("Not made yet"));
+    EXPECT_EQ(hdBackgroundsSubtitle(-1), u("Not made yet"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scenes"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1234), u("1234 re-sculpted scenes"));
+}
+
+TEST(ReadyTexts, VideoSubtitle)
+{
+    const struct {
+        VideoState state;
+        const char *text;
+    } rows[] = {
+        // While sculpting: the count, and the time once there is a minute or more.
+        {{true, 3, 120, std::nullopt, true, false, 3}, "Sculpting 3 of 120"},
+        {{true, 0, 0, std::nullopt, true, false, 0}, "Sculpting 0 of …"},
+        {{true, 3, 120, 59, true, false, 3}, "Sculpting 3 of 120"},
+        {{true, 3, 120, 60, true, false, 3}, "Sculpting 3 of 120 · about 1 min left"},
+        {{true, 3, 120, 3599, true, false, 3}, "Sculpting 3 of 120 · about 59 min left"},
+        {{true, 3, 120, 3600, true, false, 3}, "Sculpting 3 of 120 · about 1h 0m left"},
+        {{true, 3, 120, 7384, true, false, 3}, "Sculpting 3 of 120 · about 2h 3m left"},
+        // Sculpting wins even with the switch off (a run winding down).
+        {{true, 3, 120, std::nullopt, false, true, 3}, "Sculpting 3 of 120"},
+        // Switched on but not finished.
+        {{false, 0, 0, std::nullopt, true, false, 0}, "Paused — switch off and on to start"},
+        {{false, 0, 0, std::nullopt, true, false, 17}, "17 done · paused — switch off and on to continue"},
+        // Finished.
+        {{false, 0, 0, std::nullopt, true, true, 120}, "120 videos re-sculpted"},
+        {{false, 0, 0, std::nullopt, true, true, 0}, "Optional · takes a while, about 3 GB"},
+        // Off.
+        {{false, 0, 0, std::nullopt, false, true, 120}, "Optional · takes a while, about 3 GB"},
+        {{false, 0, 0, std::nullopt, false, false, 0}, "Optional · takes a while, about 3 GB"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(videoSubtitle(row.state), u(row.text)) << row.text;
+}
+
+TEST(ReadyTexts, SpriteSubtitle)
+{
+    const QString stage = u("Upscaling characters…");
+    const struct {
+        SpriteState state;
+        const char *text;
+    } rows[] = {
+        {{true, stage, 40, 900, true, false, 0}, "Upscaling characters… 40 of 900"},
+        {{true, stage, 40, 0, true, false, 0}, "Upscaling characters… 40 frames"},
+        {{true, stage, 0, 0, true, false, 0}, "Upscaling characters…"},
+        {{true, {}, 0, 0, true, false, 0}, ""},
+        // On, not complete: the stage, or the paused text without one.
+        {{false, stage, 0, 0, true, false, 0}, "Upscaling characters…"},
+        {{false, {}, 0, 0, true, false, 0}, "Paused — switch off and on to start"},
+        // Complete from an older version counts as not complete.
+        {{false, {}, 0, 0, true, true, 2}, "Paused — switch off and on to start"},
+        {{false, stage, 0, 0, true, true, 2}, "Upscaling characters…"},
+        {{false, {}, 0, 0, true, true, 3}, "Characters & objects re-sculpted"},
+        {{false, {}, 0, 0, false, true, 3}, "Optional · about 20 minutes"},
+        {{false, stage, 0, 0, false, false, 0}, "Optional · about 20 minutes"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(spriteSubtitle(row.state), u(row.text)) << row.text;
+}
+
+TEST(ReadyTexts, DiscName)
+{
+    EXPECT_EQ(discNameText(false, u("Neverhood.iso"), u("/home/p/.local/share/Pellamy/game")), u("No disc"));
+    EXPECT_EQ(discNameText(true, u("Neverhood.iso"), u("/home/p/.local/share/Pellamy/game")), u("Neverhood.iso"));
+    EXPECT_EQ(discNameText(true, {}, u("/home/p/.local/share/Pellamy/game")), u("game"));
+    EXPECT_EQ(discNameText(true, {}, u("/media/p/NEVERHOOD/")), u("NEVERHOOD"));
+}
