@@ -74,7 +74,7 @@ TEST_F(SpriteVideoCommandTest, aFailedSpriteRunEndsWithItsMessage)
     setDefault(Settings::hdEnabled, false);
     start({QStringLiteral("--sprites"), game});
     EXPECT_EQ(finish(), 1);
-    EXPECT_EQ(err, QStringLiteral("pellamy-cli: HD characters: Some game data could not be read.\n"));
+    EXPECT_EQ(err, QStringLiteral("HD characters: Some game data could not be read.\n"));
 }
 
 TEST_F(SpriteVideoCommandTest, videosStopOnCtrlCAndResume)
