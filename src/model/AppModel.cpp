@@ -243,10 +243,8 @@ void AppModel::forgetDisc()
 void AppModel::shutdown()
 {
     m_enhanceTask.cancel();
-    for (const TaskHandle &task : {m_videoTask, m_spriteTask}) {
-        if (task)
-            task->cancel();
-    }
+    m_videoTask.cancel();
+    m_spriteTask.cancel();
     if (m_gameProcess)
         m_gameProcess->terminate();
     if (m_disc)

@@ -77,6 +77,8 @@ private:
     Q_PROPERTY(QString spriteStage READ spriteStage NOTIFY spriteStageChanged)
     Q_PROPERTY(qint64 spriteDone READ spriteDone NOTIFY spriteDoneChanged)
     Q_PROPERTY(qint64 spriteTotal READ spriteTotal NOTIFY spriteTotalChanged)
+    // The sprite pipeline waits for the other HD work to finish.
+    Q_PROPERTY(bool spritesWaiting READ spritesWaiting NOTIFY spritesWaitingChanged)
 
     // The name of what the user imported last ("discName" in the defaults
     // store); empty when none is remembered.
@@ -160,9 +162,11 @@ public:
     // Starts the game.
     Q_INVOKABLE virtual void play();
     // Starts the sprite pipeline now, or queues it (`spritesWaiting`) while
-    // other HD work runs. Arrives with the sprite pipeline; until then it
-    // does nothing.
+    // the background or video pipeline runs; nothing when the switch is off,
+    // the sprites are complete or a sprite run is under way.
     void startSpriteEnhanceWhenFree();
+    // Starts the video pipeline unless one runs or there is no game.
+    void startVideoEnhance();
     // The engine's configuration text for the game in `gameFolder`, from the
     // switches, the finished HD results and the bundle.
     QString engineConfig(const QString &gameFolder, bool useHD) const;
@@ -211,6 +215,7 @@ signals:
     void spriteStageChanged();
     void spriteDoneChanged();
     void spriteTotalChanged();
+    void spritesWaitingChanged();
     void discNameChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
@@ -244,6 +249,24 @@ private:
     void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft);
     void setIsEnhancing(bool on);
     void finishEnhance(const TaskOutcome &outcome);
+    // The sprite and video pipelines' side (SpriteEnhancement.cpp, VideoEnhancement.cpp).
+    void startSpriteEnhance();
+    void finishSpriteEnhance(const TaskOutcome &outcome);
+    void setSpriteProgress(const QString &stage, qint64 done, qint64 total);
+    void setIsEnhancingSprites(bool on);
+    void setSpritesWaiting(bool on);
+    void finishVideoEnhance(const TaskOutcome &outcome);
+    void setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft);
+    void setIsEnhancingVideos(bool on);
+    // Stores `value` and emits `changed` when it differs.
+    template<typename T>
+    void setField(T &field, const T &value, void (AppModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
     void playChecked();
     void launchGame(const Disc &disc);
 
@@ -267,13 +290,13 @@ private:
     qint64 m_videoDone = 0;
     qint64 m_videoTotal = 0;
     std::optional<qint64> m_videoSecondsLeft;
-    TaskHandle m_videoTask;
+    TaskSlot m_videoTask;
     bool m_hdSprites = false;
     bool m_isEnhancingSprites = false;
     QString m_spriteStage;
     qint64 m_spriteDone = 0;
     qint64 m_spriteTotal = 0;
-    TaskHandle m_spriteTask;
+    TaskSlot m_spriteTask;
     bool m_spritesWaiting = false;
     QSettings m_defaults;
     TaskSlot m_enhanceTask;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -40,17 +41,18 @@ class ProgressLine {
 public:
     explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
 
-    void show(const AppModel &model)
+    void show(const AppModel &model) { show(model.stage(), model.done(), model.total(), model.secondsLeft()); }
+
+    void show(const QString &stage, qint64 done, qint64 total, const std::optional<qint64> &secondsLeft)
     {
         constexpr int width = 30;
-        const qint64 total = model.total();
-        const int filled = total > 0 ? int(model.done() * width / total) : 0;
+        const int filled = total > 0 ? int(std::clamp<qint64>(done, 0, total) * width / total) : 0;
         const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
         const QString line = QStringLiteral("[%1] %2/%3  %4  %5")
                                  .arg(bar)
-                                 .arg(model.done())
+                                 .arg(done)
                                  .arg(total)
-                                 .arg(model.stage(), timeLeftText(model.secondsLeft()))
+                                 .arg(stage, timeLeftText(secondsLeft))
                                  .trimmed();
         if (line == m_last)
             return;
@@ -89,6 +91,8 @@ void runUntil(AppModel &model, const std::function<bool()> &done, const std::fun
     };
     QObject::connect(&model, &AppModel::busyChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingChanged, &loop, check);
+    QObject::connect(&model, &AppModel::isEnhancingSpritesChanged, &loop, check);
+    QObject::connect(&model, &AppModel::isEnhancingVideosChanged, &loop, check);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, check);
     poll.start(50);
@@ -96,12 +100,71 @@ void runUntil(AppModel &model, const std::function<bool()> &done, const std::fun
     loop.exec();
 }
 
+enum class Pipeline { backgrounds, sprites, videos };
+
+// The HD characters or HD videos, once the game is there and no background
+// run is under way. Their switch is turned on, as the player would do it, so
+// that the game uses what is made.
+int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
+{
+    ProgressLine progress(::isatty(STDOUT_FILENO));
+    const QObject listening; // the connections below end with this function
+    const bool sprites = pipeline == Pipeline::sprites;
+    const auto showProgress = [&] {
+        if (sprites)
+            progress.show(model.spriteStage(), model.spriteDone(), model.spriteTotal(), std::nullopt);
+        else
+            progress.show(QStringLiteral("HD videos"), model.videoDone(), model.videoTotal(), model.videoSecondsLeft());
+    };
+    if (sprites) {
+        for (auto signal : {&AppModel::spriteStageChanged, &AppModel::spriteDoneChanged, &AppModel::spriteTotalChanged})
+            QObject::connect(&model, signal, &listening, showProgress);
+        model.setHdSprites(true);
+        if (!model.isEnhancingSprites() && model.errorMessage().isEmpty()) {
+            std::puts("The HD characters are already made.");
+            return 0;
+        }
+    } else {
+        for (auto signal : {&AppModel::videoDoneChanged, &AppModel::videoTotalChanged, &AppModel::videoSecondsLeftChanged})
+            QObject::connect(&model, signal, &listening, showProgress);
+        model.setHdVideos(true);
+        // Finished videos are skipped, so asking again goes over what is missing.
+        model.startVideoEnhance();
+    }
+    runUntil(model, [&] { return !model.isEnhancingSprites() && !model.isEnhancingVideos(); },
+             [&] { model.shutdown(); });
+    progress.end();
+
+    if (!model.errorMessage().isEmpty())
+        return fail(model.errorMessage());
+    if (interrupted) {
+        std::fputs(sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
+                           : "Stopped. Run the command again to go on where it stopped.\n",
+                   stdout);
+        return 130;
+    }
+    if (sprites)
+        std::printf("HD characters in %s\n", qUtf8Printable(model.supportDir() + QStringLiteral("/hd-sprites")));
+    else
+        std::printf("%d HD videos in %s\n", model.hdVideoCount(),
+                    qUtf8Printable(model.supportDir() + QStringLiteral("/hd-video")));
+    return 0;
+}
+
 } // namespace
 
-int enhance(const QStringList &args)
+int enhance(const QStringList &arguments)
 {
+    QStringList args = arguments;
+    Pipeline pipeline = Pipeline::backgrounds;
+    if (!args.isEmpty() && args.first() == QLatin1String("--sprites"))
+        pipeline = Pipeline::sprites;
+    else if (!args.isEmpty() && args.first() == QLatin1String("--videos"))
+        pipeline = Pipeline::videos;
+    if (pipeline != Pipeline::backgrounds)
+        args.removeFirst();
     if (args.size() > 1)
-        return fail(QStringLiteral("usage: pellamy-cli enhance [PATH]"));
+        return fail(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"));
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
@@ -124,17 +187,21 @@ int enhance(const QStringList &args)
         return fail(QStringLiteral("no game is installed: give the disc, folder or ISO to import"));
 
     // An import hands over to the enhancement by itself unless the HD
-    // backgrounds are complete or switched off; asked for here, it runs all the same.
-    if (!model.isEnhancing())
+    // backgrounds are complete or switched off; asked for here, it runs all
+    // the same. The other pipelines wait for a background run the import started.
+    if (!model.isEnhancing() && pipeline == Pipeline::backgrounds)
         model.startEnhance(false, false);
 
-    ProgressLine progress(::isatty(STDOUT_FILENO));
-    for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged,
-                        &AppModel::secondsLeftChanged})
-        QObject::connect(&model, signal, &model, [&] { progress.show(model); });
-    progress.show(model);
-    runUntil(model, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
-    progress.end();
+    if (model.isEnhancing()) {
+        ProgressLine progress(::isatty(STDOUT_FILENO));
+        const QObject listening; // the connections below end with this block
+        for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged,
+                            &AppModel::secondsLeftChanged})
+            QObject::connect(&model, signal, &listening, [&] { progress.show(model); });
+        progress.show(model);
+        runUntil(model, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
+        progress.end();
+    }
 
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
@@ -142,6 +209,8 @@ int enhance(const QStringList &args)
         std::fputs("Stopped. Run the command again to go on where it stopped.\n", stdout);
         return 130;
     }
+    if (pipeline != Pipeline::backgrounds)
+        return enhanceSpritesOrVideos(model, pipeline);
     std::printf("%d HD backgrounds in %s\n", model.hdImageCount(), qUtf8Printable(model.supportDir() + "/hd"));
     return 0;
 }

@@ -30,7 +30,9 @@ constexpr const char *usage =
     "  blb extract ARCHIVE HASH OUT     write an entry's (decompressed) bytes\n"
     "  blb bitmap ARCHIVE HASH OUT.png  decode a bitmap entry into a PNG\n"
     "  import PATH                      install the game from a disc, folder or ISO\n"
-    "  enhance [PATH]                   make the HD backgrounds (importing PATH first)\n";
+    "  enhance [PATH]                   make the HD backgrounds (importing PATH first)\n"
+    "  enhance --sprites [PATH]         make the HD characters\n"
+    "  enhance --videos [PATH]          make the HD videos\n";
 
 } // namespace
 

@@ -1,0 +1,159 @@
+#include "enhance/SpriteEnhancer.h"
+
+#include "engine/Bundle.h"
+#include "engine/UpscalerArguments.h"
+#include "enhance/Cancellation.h"
+#include "enhance/FolderEntries.h"
+#include "enhance/UpscaledPictures.h"
+#include "model/FileTree.h"
+#include "model/PellError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace pellamy::SpriteEnhancer {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto poll = 500ms;
+constexpr int assemblyReportEvery = 50;
+
+struct Folders {
+    QString dump;
+    QString colourUpscaled;
+    QString maskUpscaled;
+    QString staging;
+
+    explicit Folders(const QString &workDir)
+        : dump(workDir + QStringLiteral("/sprites"))
+        , colourUpscaled(workDir + QStringLiteral("/sprites-upscaled"))
+        , maskUpscaled(workDir + QStringLiteral("/sprites-mask-upscaled"))
+        , staging(workDir + QStringLiteral("/hd-sprites-new"))
+    {
+    }
+
+    QString colour() const { return dump + QStringLiteral("/rgb"); }
+    QString mask() const { return dump + QStringLiteral("/mask"); }
+    QString palettes() const { return dump + QStringLiteral("/pal"); }
+    QString doneMarker() const { return dump + QStringLiteral("/done"); }
+};
+
+// Watches the dump until the engine ends; a dump whose frame count stays the
+// same for longer than `stallLimit` counts as hung.
+void watchDump(ChildProcess &engine, const Folders &folders, const Progress &progress, std::stop_token stop,
+               std::chrono::milliseconds stallLimit)
+{
+    qsizetype lastCount = -1;
+    Clock::time_point lastChange = Clock::now();
+    waitForExit(engine, poll, stop, [&] {
+        const qsizetype count = FolderEntries::count(folders.colour());
+        if (count != lastCount) {
+            lastCount = count;
+            lastChange = Clock::now();
+        }
+        if (Clock::now() - lastChange > stallLimit)
+            throw PellError::badData(); // waitForExit ends the engine on the way out
+        progress({readingStage, count, 0});
+    });
+    if (!QFileInfo::exists(folders.doneMarker()))
+        throw PellError::badData();
+}
+
+// One folder-mode pass of the upscaler; returns its exit status.
+int upscaleFolder(const QString &input, const QString &output, const QString &stage, qint64 total,
+                  const Bundle &bundle, const Progress &progress, std::stop_token stop)
+{
+    ChildProcess upscaler({bundle.upscaler(), upscalerFolderArguments(input, output, bundle.upscalerModels()), {}, {}});
+    return waitForExit(upscaler, poll, stop,
+                       [&] { progress({stage, FolderEntries::count(output), total}); });
+}
+
+// "<group>_<frame>.png" split into its two parts, empty pieces dropped; none
+// for any other name. "." and ".." are no group or frame: they would lead
+// out of the result's folders.
+std::optional<std::pair<QString, QString>> groupAndFrame(const QString &name)
+{
+    const QStringList pieces = name.chopped(4).split(u'_', Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    for (const QString &piece : pieces) {
+        if (piece == QLatin1String(".") || piece == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return std::pair(pieces[0], pieces[1]);
+}
+
+void assemble(const QStringList &names, const Folders &folders, const Progress &progress, std::stop_token stop)
+{
+    const qint64 total = names.size();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        throwIfCancelled(stop);
+        const QString &name = names[i];
+        const auto parts = groupAndFrame(name);
+        if (!parts)
+            continue;
+        const auto &[group, frame] = *parts;
+        const QString folder = folders.staging + u'/' + group;
+        if (!QFileInfo::exists(folder)) {
+            FileTree::makePath(folder);
+            // A group without a palette still gets its frames.
+            QFile::copy(folders.palettes() + u'/' + group + QStringLiteral(".bin"),
+                        folder + QStringLiteral("/palette.bin"));
+        }
+        const QString dumpedMask = folders.mask() + u'/' + name;
+        const QString upscaledMask = folders.maskUpscaled + u'/' + name;
+        try {
+            const QImage colour = UpscaledPictures::readRepaired(folders.colourUpscaled + u'/' + name,
+                                                                 folders.colour() + u'/' + name);
+            const QImage mask = QFileInfo::exists(upscaledMask)
+                ? UpscaledPictures::readRepaired(upscaledMask, dumpedMask)
+                : UpscaledPictures::read(dumpedMask);
+            combine(colour, mask, folder + u'/' + frame + QStringLiteral(".png"));
+        } catch (const PellError &) {
+            // That frame is left out; the game draws its own instead.
+        }
+        if (i % assemblyReportEvery == 0)
+            progress({assemblyStage, i, total});
+    }
+}
+
+} // namespace
+
+void run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
+         const Progress &progress, std::stop_token stop, std::chrono::milliseconds stallLimit)
+{
+    bundle.requireUpscaler();
+    const Folders folders(workDir);
+    for (const QString &folder : {folders.dump, folders.colourUpscaled, folders.maskUpscaled, folders.staging})
+        FileTree::remove(folder);
+    // The engine makes "rgb", "mask" and "pal" itself.
+    for (const QString &folder : {folders.maskUpscaled, folders.dump, folders.colourUpscaled, folders.staging})
+        FileTree::makePath(folder);
+    progress({readingStage, 0, 0});
+
+    {
+        const std::unique_ptr<ChildProcess> dumping = engine.start(dumpKey, folders.dump);
+        watchDump(*dumping, folders, progress, stop, stallLimit);
+    }
+
+    QStringList names = FolderEntries::names(folders.colour());
+    names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".png")); });
+    const qint64 total = names.size();
+
+    if (upscaleFolder(folders.colour(), folders.colourUpscaled, colourStage, total, bundle, progress, stop) != 0)
+        throw PellError::badData();
+    // Masks the pass could not make are taken from the dump as they are.
+    upscaleFolder(folders.mask(), folders.maskUpscaled, maskStage, total, bundle, progress, stop);
+
+    assemble(names, folders, progress, stop);
+
+    FolderEntries::replaceFolder(folders.staging, outDir);
+    for (const QString &folder : {folders.dump, folders.colourUpscaled, folders.maskUpscaled})
+        FileTree::remove(folder);
+    progress({doneStage, total, total});
+}
+
+} // namespace pellamy::SpriteEnhancer

@@ -1,0 +1,76 @@
+// The model's side of the video pipeline: the "HD videos" switch, progress
+// on the main thread, what the end of a run records, and the sprite run
+// that may be waiting for it.
+#include "model/AppModel.h"
+
+#include "enhance/MainThread.h"
+#include "enhance/VideoEnhancer.h"
+#include "model/Settings.h"
+
+#include <QFileInfo>
+
+namespace pellamy {
+
+void AppModel::reactToHdVideos()
+{
+    if (!m_hdVideos) {
+        m_videoTask.cancel();
+        return;
+    }
+    // Not queued: while the backgrounds are made the switch stays on and
+    // the videos wait for the player to switch again.
+    if (!Settings::flag(m_defaults, Settings::videoComplete) && !m_isEnhancingVideos && !m_isEnhancing)
+        startVideoEnhance();
+}
+
+void AppModel::startVideoEnhance()
+{
+    if (!m_disc || m_isEnhancingVideos || !QFileInfo(m_bundle.resourcesFolder).isDir())
+        return;
+    setIsEnhancingVideos(true);
+
+    const HeadlessEngine engine{m_bundle.engine(), engineConfig(m_disc->gameFolder, false),
+                                m_supportDir + QStringLiteral("/pellamy-videos.ini"),
+                                m_supportDir + QStringLiteral("/videos.log")};
+    const QPointer<QObject> context(this);
+    m_videoTask.start(
+        this,
+        [this, context, engine, workDir = m_supportDir + QStringLiteral("/work"),
+         outDir = m_supportDir + QStringLiteral("/hd-video"), bundle = m_bundle](std::stop_token stop) {
+            VideoEnhancer::run(
+                engine, workDir, outDir, bundle,
+                [this, context, stop](const VideoEnhancer::Update &update) {
+                    applyOnMainThread(context, stop, [this, update] {
+                        setVideoProgress(update.done, update.total, update.secondsLeft);
+                    });
+                },
+                stop);
+        },
+        [this](const TaskOutcome &outcome) { finishVideoEnhance(outcome); });
+}
+
+void AppModel::finishVideoEnhance(const TaskOutcome &outcome)
+{
+    if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested)
+        m_defaults.setValue(QLatin1String(Settings::videoComplete), true);
+    else if (outcome.kind == TaskOutcome::Kind::failed)
+        setErrorMessage(outcome.errorMessage);
+    setIsEnhancingVideos(false);
+    // However the run ended, a queued sprite run may go now.
+    if (m_spritesWaiting)
+        startSpriteEnhanceWhenFree();
+}
+
+void AppModel::setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft)
+{
+    setField(m_videoDone, done, &AppModel::videoDoneChanged);
+    setField(m_videoTotal, total, &AppModel::videoTotalChanged);
+    setField(m_videoSecondsLeft, secondsLeft, &AppModel::videoSecondsLeftChanged);
+}
+
+void AppModel::setIsEnhancingVideos(bool on)
+{
+    setField(m_isEnhancingVideos, on, &AppModel::isEnhancingVideosChanged);
+}
+
+} // namespace pellamy
