@@ -4,6 +4,7 @@
 #include "engine/UpscalerArguments.h"
 #include "enhance/Cancellation.h"
 #include "enhance/ChildProcess.h"
+#include "enhance/UpscaledPictures.h"
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cerrno>
 #include <chrono>
@@ -114,7 +114,7 @@ void storeResult(const Job &job, const Folders &folders)
     const QString upscaled = folders.upscaled(job.name);
     QImage result;
     try {
-        result = reduceToTwice(upscaled, job.size);
+        result = reduceToTwice(upscaled, folders.extracted(job.name), job.size);
     } catch (const PellError &) {
         removeQuietly(upscaled);
         throw;
@@ -132,14 +132,10 @@ void storeResult(const Job &job, const Folders &folders)
 
 } // namespace
 
-QImage reduceToTwice(const QString &upscaledFile, QSize source)
+QImage reduceToTwice(const QString &upscaledFile, const QString &sourceFile, QSize source)
 {
-    QImageReader reader(upscaledFile);
-    QImage upscaled;
-    if (!reader.read(&upscaled) || upscaled.isNull())
-        throw PellError::imageWrite();
     // Opaque first: the game's pictures have no transparency, and RGB32's fourth byte is ignored.
-    const QImage opaque = upscaled.convertToFormat(QImage::Format_RGB32);
+    const QImage opaque = UpscaledPictures::readRepaired(upscaledFile, sourceFile).convertToFormat(QImage::Format_RGB32);
     QImage result = opaque.scaled(source * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (result.isNull() || result.size() != source * 2)
         throw PellError::imageWrite();

@@ -53,9 +53,11 @@ void run(const QString &dataFolder, const QString &workDir, const QString &hd, c
          const Progress &progress, std::stop_token stop);
 
 // The upscaler's picture at `upscaledFile` drawn to exactly twice `source`,
-// opaque, 8 bits per channel, in the shared sRGB colour space. Throws
-// PellError::imageWrite when the file cannot be read as a picture.
-QImage reduceToTwice(const QString &upscaledFile, QSize source);
+// opaque, 8 bits per channel, in the shared sRGB colour space, with the darks
+// that the upscaler wrapped round put back by comparison with the extracted
+// picture at `sourceFile`. Throws PellError::imageWrite when the upscaled
+// file cannot be read as a picture.
+QImage reduceToTwice(const QString &upscaledFile, const QString &sourceFile, QSize source);
 
 } // namespace Enhancer
 } // namespace pellamy

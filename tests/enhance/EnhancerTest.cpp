@@ -363,6 +363,30 @@ TEST(Enhancer, largerBackgroundsKeepTheirOwnSize)
     EXPECT_EQ(ImageFiles::size(dir.file(QStringLiteral("hd/00000800.png"))), QSize(1600, 1200));
 }
 
+// On a CPU Vulkan device the upscaler wraps values below 0 round to the top
+// of the byte range; a dark channel must come back dark, not as a bright speck.
+TEST(Enhancer, wrappedRoundDarksFromTheUpscalerAreRepaired)
+{
+    test::TempDir dir;
+    const QString data = dir.file(QStringLiteral("DATA"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    // Palette colour 0 of the test palette is (0, 255, 0).
+    test::BlbBuilder()
+        .addStored(0x00000640, test::bitmapType, test::twoToneBitmap(640, 480, 0, 0))
+        .write(data + QStringLiteral("/i.blb"));
+    QImage wrapped(2560, 1920, QImage::Format_RGB32);
+    wrapped.fill(QColor(253, 255, 0));
+    ASSERT_TRUE(wrapped.save(dir.file(QStringLiteral("wrapped.png"))));
+    test::ScopedEnv copy("FAKE_UPSCALER_COPY", dir.file(QStringLiteral("wrapped.png")).toLocal8Bit());
+
+    Enhancer::run(data, dir.file(QStringLiteral("work")), dir.file(QStringLiteral("hd")),
+                  test::fakeBundle(dir.file(QStringLiteral("bundle"))), [](const Update &) {}, {});
+    const QImage result(dir.file(QStringLiteral("hd/00000640.png")));
+    ASSERT_EQ(result.size(), QSize(1280, 960));
+    EXPECT_EQ(result.pixelColor(0, 0), QColor(0, 255, 0));
+    EXPECT_EQ(result.pixelColor(640, 480), QColor(0, 255, 0));
+}
+
 TEST(Enhancer, foldersWithoutBackgroundsAreNotTheGame)
 {
     struct Case {
