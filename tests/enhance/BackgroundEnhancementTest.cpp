@@ -209,11 +209,13 @@ TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         makeModel(c.prepare());
+        screens.clear();
         importGame(game);
-        EXPECT_EQ(model->screen(), Screen::enhancing);
         waitForTheRun();
         EXPECT_EQ(model->errorMessage(), c.error.message());
-        EXPECT_EQ(model->screen(), Screen::ready);
+        // A run that fails at once may end before the import's own events
+        // are all handled: look at the screens shown, not at one moment.
+        EXPECT_EQ(screens, (std::vector<Screen>{Screen::enhancing, Screen::ready}));
         EXPECT_FALSE(hdComplete());
         EXPECT_FALSE(model->isEnhancing());
         model.reset();
