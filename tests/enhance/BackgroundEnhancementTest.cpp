@@ -214,8 +214,11 @@ TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)
         waitForTheRun();
         EXPECT_EQ(model->errorMessage(), c.error.message());
         // A run that fails at once may end before the import's own events
-        // are all handled: look at the screens shown, not at one moment.
-        EXPECT_EQ(screens, (std::vector<Screen>{Screen::enhancing, Screen::ready}));
+        // are all handled: look at the screens the import showed, not at one
+        // moment (a second case also sees the start-up restore's own pair).
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_EQ(std::vector<Screen>(screens.end() - 2, screens.end()),
+                  (std::vector<Screen>{Screen::enhancing, Screen::ready}));
         EXPECT_FALSE(hdComplete());
         EXPECT_FALSE(model->isEnhancing());
         model.reset();
