@@ -50,7 +50,7 @@ protected:
     {
         g_messages.clear();
         m_previousHandler = qInstallMessageHandler(collectMessages);
-        // The views read the pipelines' flags from the defaults store.
+        // The real model's settings and support folder stay in the test's own folders.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         qputenv("XDG_DATA_HOME", m_dataDir.path().toLocal8Bit());
     }
@@ -397,14 +397,19 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     EXPECT_NE(findText(window, u("The game stopped unexpectedly. Could not find the data files.")), nullptr);
     save(window, QStringLiteral("ready-sprite-video-runs"));
 
-    // The running sprite pipeline ends with its flags written: the subtitle
-    // reads them from the defaults store.
-    QSettings store(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"));
-    store.setValue(QStringLiteral("spritesComplete"), true);
-    store.setValue(QStringLiteral("spritesVersion"), 3);
-    store.sync();
+    // The running sprite pipeline ends with its flags recorded by the model.
+    model.insert(QStringLiteral("spritesComplete"), true);
+    model.insert(QStringLiteral("spritesVersion"), qint64(3));
     model.insert(QStringLiteral("isEnhancingSprites"), false);
     EXPECT_NE(findText(window, u("Characters & objects re-sculpted")), nullptr);
+    // Results of an older version are not complete: the row asks to start again.
+    model.insert(QStringLiteral("spritesVersion"), qint64(2));
+    model.insert(QStringLiteral("spriteStage"), QString());
+    EXPECT_NE(findText(window, u("Paused — switch off and on to start")), nullptr);
+    // A finished video run with none counted reads as not started.
+    model.insert(QStringLiteral("isEnhancingVideos"), false);
+    model.insert(QStringLiteral("videoComplete"), true);
+    EXPECT_NE(findText(window, u("Optional · takes a while, about 3 GB")), nullptr);
 
     // The HD card while a run goes on leads back to its screen.
     click(window, findText(window, u("Sculpting in HD…")));
