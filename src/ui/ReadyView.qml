@@ -138,7 +138,7 @@ Item {
                     Layout.preferredWidth: 1
                     text: "About Pellamy"
                     subtitle: "Free tribute · open source"
-                    onClicked: Qt.openUrlExternally(Theme.makerSite)
+                    onClicked: Qt.openUrlExternally(Places.aboutPage())
                 }
             }
         }

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -221,6 +223,32 @@ TEST_F(Screens, WelcomeRefusesDragsWithoutFiles)
     EXPECT_TRUE(model.calls.isEmpty());
 }
 
+// A web link is not a disc: dragged alone it is refused; dragged with a file,
+// the file is what reaches the model.
+TEST_F(Screens, WelcomeTakesOnlyLocalFiles)
+{
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    const QPoint zone(550, 420);
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/neverhood.iso"))});
+    QDragEnterEvent enterLink(zone, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enterLink);
+    EXPECT_FALSE(enterLink.isAccepted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window, &leave);
+
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.org/a.iso")), QUrl::fromLocalFile(QStringLiteral("/discs/b.iso"))});
+    QDragEnterEvent enter(zone, Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(zone), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.calls.isEmpty(); }));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("open file:///discs/b.iso false")});
+}
+
 TEST_F(Screens, WelcomeErrorReplacesTheNotice)
 {
     const QString error = u("This doesn’t look like a disc of The Neverhood. Pellamy needs the original Windows CD "
@@ -351,6 +379,34 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
     click(window, findText(window, u("Change")));
     click(window, findText(window, u("Re-sculpt HD")));
     EXPECT_EQ(model.calls, (QStringList{QStringLiteral("forgetDisc"), QStringLiteral("startEnhance true true")}));
+}
+
+// Records the links the views hand to the desktop instead of opening them.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// "Saved games" opens the saves folder; "About Pellamy" the README that is
+// installed beside the program, which the build stages too.
+TEST_F(Screens, ReadyCardsOpenLocalPlaces)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    click(window, findText(window, u("Saved games")));
+    click(window, findText(window, u("About Pellamy")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(QStringLiteral("/tmp/Pellamy/saves")));
+    const QString about = catcher.opened[1].toLocalFile();
+    EXPECT_TRUE(about.endsWith(QStringLiteral("/share/doc/pellamy/README.md"))) << about.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(PELLAMY_STAGE_DIR "/share/doc/pellamy/README.md")));
 }
 
 TEST_F(Screens, ReadyWhilePlaying)
@@ -548,3 +604,5 @@ TEST_F(Screens, FileMenuOpensTheDisc)
     click(window, findText(window, u("Open Disc or ISO…")));
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
 }
+
+#include "ScreensTest.moc"
