@@ -42,6 +42,7 @@ Item {
             strokeColor: zone.dropTargeted ? Theme.dovi : Theme.dashed
             strokeWidth: 2
             strokeStyle: ShapePath.DashLine
+            capStyle: ShapePath.FlatCap // square caps would lengthen each dash by the stroke width
             dashPattern: [3.5, 3]
             fillColor: "transparent"
             startX: 1 + r; startY: 1
