@@ -16,10 +16,10 @@ namespace {
 
 const QString waitingStage = QStringLiteral("Waiting for the other HD work to finish…");
 
-bool spritesComplete(const QSettings &defaults)
+// Sprite results of an older version are made again.
+bool currentSpritesComplete(const AppModel &model)
 {
-    return Settings::flag(defaults, Settings::spritesComplete)
-        && defaults.value(QLatin1String(Settings::spritesVersion)).toLongLong() == currentSpritesVersion;
+    return model.spritesComplete() && model.spritesVersion() == currentSpritesVersion;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ bool spritesComplete(const QSettings &defaults)
 void AppModel::reactToHdSprites()
 {
     if (m_hdSprites) {
-        if (!spritesComplete(m_defaults))
+        if (!currentSpritesComplete(*this))
             startSpriteEnhanceWhenFree();
     } else {
         m_spriteTask.cancel();
@@ -36,7 +36,7 @@ void AppModel::reactToHdSprites()
 
 void AppModel::startSpriteEnhanceWhenFree()
 {
-    if (!m_hdSprites || spritesComplete(m_defaults) || m_isEnhancingSprites)
+    if (!m_hdSprites || currentSpritesComplete(*this) || m_isEnhancingSprites)
         return;
     if (!m_isEnhancing && !m_isEnhancingVideos) {
         setSpritesWaiting(false);
@@ -77,8 +77,8 @@ void AppModel::startSpriteEnhance()
 void AppModel::finishSpriteEnhance(const TaskOutcome &outcome)
 {
     if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested) {
-        m_defaults.setValue(QLatin1String(Settings::spritesComplete), true);
-        m_defaults.setValue(QLatin1String(Settings::spritesVersion), currentSpritesVersion);
+        setStoredFlag(Settings::spritesComplete, true, &AppModel::spritesCompleteChanged);
+        setStoredFlag(Settings::spritesVersion, currentSpritesVersion, &AppModel::spritesVersionChanged);
     } else if (outcome.kind == TaskOutcome::Kind::failed) {
         setErrorMessage(QStringLiteral("HD characters: ") + outcome.errorMessage);
     }

@@ -19,7 +19,7 @@ void AppModel::reactToHdVideos()
     }
     // Not queued: while the backgrounds are made the switch stays on and
     // the videos wait for the player to switch again.
-    if (!Settings::flag(m_defaults, Settings::videoComplete) && !m_isEnhancingVideos && !m_isEnhancing)
+    if (!videoComplete() && !m_isEnhancingVideos && !m_isEnhancing)
         startVideoEnhance();
 }
 
@@ -52,7 +52,7 @@ void AppModel::startVideoEnhance()
 void AppModel::finishVideoEnhance(const TaskOutcome &outcome)
 {
     if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested)
-        m_defaults.setValue(QLatin1String(Settings::videoComplete), true);
+        setStoredFlag(Settings::videoComplete, true, &AppModel::videoCompleteChanged);
     else if (outcome.kind == TaskOutcome::Kind::failed)
         setErrorMessage(outcome.errorMessage);
     setIsEnhancingVideos(false);

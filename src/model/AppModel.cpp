@@ -82,6 +82,9 @@ QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft
 QVariant AppModel::videoSecondsLeftValue() const { return optionalValue(m_videoSecondsLeft); }
 
 QString AppModel::discName() const { return m_defaults.value(QLatin1String(Settings::discName)).toString(); }
+bool AppModel::videoComplete() const { return Settings::flag(m_defaults, Settings::videoComplete); }
+bool AppModel::spritesComplete() const { return Settings::flag(m_defaults, Settings::spritesComplete); }
+qint64 AppModel::spritesVersion() const { return m_defaults.value(QLatin1String(Settings::spritesVersion)).toLongLong(); }
 
 void AppModel::setScreen(Screen screen)
 {
@@ -121,6 +124,15 @@ void AppModel::setSwitch(bool &field, bool on, const char *key, void (AppModel::
     const bool differs = field != on;
     field = on;
     m_defaults.setValue(QLatin1String(key), on);
+    if (differs)
+        emit(this->*changed)();
+}
+
+void AppModel::setStoredFlag(const char *key, const QVariant &value, void (AppModel::*changed)())
+{
+    // Compared as text: the INI store hands back "true" and "3" for true and 3.
+    const bool differs = m_defaults.value(QLatin1String(key)).toString() != value.toString();
+    m_defaults.setValue(QLatin1String(key), value);
     if (differs)
         emit(this->*changed)();
 }

@@ -83,6 +83,12 @@ private:
     // The name of what the user imported last ("discName" in the defaults
     // store); empty when none is remembered.
     Q_PROPERTY(QString discName READ discName NOTIFY discNameChanged)
+    // What the sprite and video runs recorded when they last finished
+    // ("spritesComplete", "spritesVersion", "videoComplete" in the defaults
+    // store). Sprite results of another version count as not made.
+    Q_PROPERTY(bool videoComplete READ videoComplete NOTIFY videoCompleteChanged)
+    Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
+    Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
 
 public:
@@ -129,6 +135,9 @@ public:
     bool spritesWaiting() const { return m_spritesWaiting; }
 
     QString discName() const;
+    bool videoComplete() const;
+    bool spritesComplete() const;
+    qint64 spritesVersion() const;
     QSettings &defaults() { return m_defaults; }
     const QSettings &defaults() const { return m_defaults; }
     QString supportDir() const { return m_supportDir; }
@@ -217,6 +226,9 @@ signals:
     void spriteTotalChanged();
     void spritesWaitingChanged();
     void discNameChanged();
+    void videoCompleteChanged();
+    void spritesCompleteChanged();
+    void spritesVersionChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
 
@@ -242,6 +254,9 @@ private:
     QVariant secondsLeftValue() const;
     QVariant videoSecondsLeftValue() const;
     void setSwitch(bool &field, bool on, const char *key, void (AppModel::*changed)());
+    // Writes what a finished pipeline records (a completion flag, the sprite
+    // version) and emits `changed` when the stored value differs.
+    void setStoredFlag(const char *key, const QVariant &value, void (AppModel::*changed)());
     void startNextOpen();
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);

@@ -83,7 +83,7 @@ Item {
             id: digits
             text: "30"
             font.family: "serif"
-            font.weight: Font.Black
+            font.weight: Font.ExtraBold
             font.pixelSize: 64
             color: Theme.cream
         }

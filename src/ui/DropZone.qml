@@ -42,6 +42,7 @@ Item {
             strokeColor: zone.dropTargeted ? Theme.dovi : Theme.dashed
             strokeWidth: 2
             strokeStyle: ShapePath.DashLine
+            capStyle: ShapePath.FlatCap // square caps would lengthen each dash by the stroke width
             dashPattern: [3.5, 3]
             fillColor: "transparent"
             startX: 1 + r; startY: 1
@@ -114,18 +115,18 @@ Item {
         anchors.fill: parent
         keys: ["text/uri-list"]
         onEntered: drag => {
-            drag.accepted = drag.hasUrls
+            drag.accepted = drag.hasUrls && Places.firstLocalFile(drag.urls).toString() !== ""
             zone.dropTargeted = drag.accepted
         }
         onExited: zone.dropTargeted = false
         onDropped: drop => {
             zone.dropTargeted = false
-            if (!drop.hasUrls || drop.urls.length === 0) {
+            const first = drop.hasUrls ? Places.firstLocalFile(drop.urls) : Qt.url("")
+            if (first.toString() === "") {
                 drop.accepted = false
                 return
             }
             drop.acceptProposedAction()
-            const first = drop.urls[0]
             // Hand over after the drop has finished, from the event loop.
             Qt.callLater(() => zone.model.open(first, false))
         }

@@ -38,7 +38,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.22)
         }
         Rectangle {
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 6; rightMargin: 6; bottomMargin: 2 }
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 6; rightMargin: 6 }
             height: 4
             radius: 2
             color: Qt.rgba(0, 0, 0, 0.2)

@@ -1,5 +1,6 @@
 #include "QmlPlaces.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStorageInfo>
 
@@ -33,4 +34,18 @@ QUrl QmlPlaces::parentOf(const QUrl &folder) const
     if (!dir.cdUp())
         return folder;
     return QUrl::fromLocalFile(dir.absolutePath());
+}
+
+QUrl QmlPlaces::aboutPage() const
+{
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    return QUrl::fromLocalFile(QDir::cleanPath(exeDir.filePath(QStringLiteral("../share/doc/pellamy/README.md"))));
+}
+
+QUrl QmlPlaces::firstLocalFile(const QList<QUrl> &urls) const
+{
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            return url;
+    return {};
 }

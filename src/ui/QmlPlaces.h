@@ -20,4 +20,10 @@ public:
     Q_INVOKABLE QVariantList list() const;
     // The folder above `folder`, or `folder` itself at the top.
     Q_INVOKABLE QUrl parentOf(const QUrl &folder) const;
+    // The README installed beside the program (<exe dir>/../share/doc/pellamy),
+    // which the "About Pellamy" card shows.
+    Q_INVOKABLE QUrl aboutPage() const;
+    // The first local file or folder among dropped `urls`, or an empty URL
+    // when there is none (web links and other data are not discs).
+    Q_INVOKABLE QUrl firstLocalFile(const QList<QUrl> &urls) const;
 };

@@ -138,7 +138,7 @@ Item {
                     Layout.preferredWidth: 1
                     text: "About Pellamy"
                     subtitle: "Free tribute · open source"
-                    onClicked: Qt.openUrlExternally(Theme.makerSite)
+                    onClicked: Qt.openUrlExternally(Places.aboutPage())
                 }
             }
         }
@@ -186,7 +186,7 @@ Item {
                         title: "HD videos"
                         subtitle: Texts.videoSubtitle(view.model.isEnhancingVideos, view.model.videoDone,
                                                       view.model.videoTotal, view.model.videoSecondsLeft,
-                                                      view.model.hdVideos, Defaults.flag("videoComplete"),
+                                                      view.model.hdVideos, view.model.videoComplete,
                                                       view.hdVideoCount)
                         checked: view.model.hdVideos
                         onToggled: on => view.model.hdVideos = on
@@ -196,8 +196,8 @@ Item {
                         title: "HD characters"
                         subtitle: Texts.spriteSubtitle(view.model.isEnhancingSprites, view.model.spriteStage,
                                                        view.model.spriteDone, view.model.spriteTotal,
-                                                       view.model.hdSprites, Defaults.flag("spritesComplete"),
-                                                       Defaults.integer("spritesVersion"))
+                                                       view.model.hdSprites, view.model.spritesComplete,
+                                                       view.model.spritesVersion)
                         checked: view.model.hdSprites
                         onToggled: on => view.model.hdSprites = on
                     }

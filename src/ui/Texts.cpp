@@ -1,5 +1,7 @@
 #include "Texts.h"
 
+#include "engine/EngineConfig.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,9 +34,12 @@ double progressFraction(std::int64_t done, std::int64_t total)
 
 QString progressAccessibleValue(double fraction)
 {
-    // A cast cuts towards zero, which is what a screen reader should hear:
-    // 99.9 % is not yet 100.
-    return number(static_cast<std::int64_t>(fraction * 100.0)) + QStringLiteral(" percent");
+    // Cut towards zero, which is what a screen reader should hear: 99.9 % is
+    // not yet 100. The nudge keeps a whole share such as 29 of 100 from
+    // reading 28, as 0.29 * 100 lands just below 29 in binary.
+    const double percent = fraction * 100.0;
+    const double nudge = percent < 0 ? -1e-9 : 1e-9;
+    return number(static_cast<std::int64_t>(percent + nudge)) + QStringLiteral(" percent");
 }
 
 QString timeLeftText(std::optional<std::int64_t> secondsLeft)
@@ -136,7 +141,7 @@ QString spriteSubtitle(const SpriteState &s)
             return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QStringLiteral(" frames");
         return s.spriteStage;
     }
-    const bool complete = s.spritesComplete && s.spritesVersion == currentSpritesVersion;
+    const bool complete = s.spritesComplete && s.spritesVersion == pellamy::currentSpritesVersion;
     if (s.hdSprites && !complete)
         return s.spriteStage.isEmpty() ? QStringLiteral("Paused — switch off and on to start") : s.spriteStage;
     if (s.hdSprites)

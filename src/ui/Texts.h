@@ -66,10 +66,6 @@ struct SpriteState {
 };
 QString spriteSubtitle(const SpriteState &state);
 
-// The version of the sprite results this build reads; older results count as
-// not made.
-inline constexpr std::int64_t currentSpritesVersion = 3;
-
 // The disc row: the remembered name of what the player chose, else the name of
 // the installed copy's folder, "No disc" without a game.
 QString discNameText(bool hasDisc, const QString &rememberedName, const QString &sourcePath);

@@ -24,5 +24,4 @@ QtObject {
     readonly property color cream: Qt.rgba(247 / 255, 233 / 255, 215 / 255, 1)
 
     readonly property string engineSite: "https://www.scummvm.org/"
-    readonly property string makerSite: "https://github.com/pellamy"
 }

@@ -83,12 +83,22 @@ protected:
 TEST_F(SpriteVideoEnhancementTest, switchingSpritesOnRunsThePipelineAndRecordsCompletion)
 {
     startWithGame();
+    int completeChanges = 0;
+    int versionChanges = 0;
+    QObject::connect(model.get(), &AppModel::spritesCompleteChanged, [&] { ++completeChanges; });
+    QObject::connect(model.get(), &AppModel::spritesVersionChanged, [&] { ++versionChanges; });
+    EXPECT_FALSE(model->spritesComplete());
     model->setHdSprites(true);
     EXPECT_TRUE(model->isEnhancingSprites());
     EXPECT_FALSE(model->spritesWaiting());
     waitForSprites();
 
     EXPECT_TRUE(spritesComplete());
+    // The views learn of the recorded completion from the model.
+    EXPECT_TRUE(model->spritesComplete());
+    EXPECT_EQ(model->spritesVersion(), 3);
+    EXPECT_EQ(completeChanges, 1);
+    EXPECT_EQ(versionChanges, 1);
     EXPECT_EQ(model->spriteStage(), SpriteEnhancer::doneStage);
     EXPECT_EQ(model->spriteDone(), 3);
     EXPECT_EQ(model->spriteTotal(), 3);
@@ -204,9 +214,14 @@ TEST_F(SpriteVideoEnhancementTest, videosSwitchedOffStopAndSwitchedOnContinue)
     EXPECT_EQ(model->hdVideoCount(), 1);
 
     QFile::remove(upscalerLog);
+    int completeChanges = 0;
+    QObject::connect(model.get(), &AppModel::videoCompleteChanged, [&] { ++completeChanges; });
+    EXPECT_FALSE(model->videoComplete());
     model->setHdVideos(true);
     waitForVideos();
     EXPECT_TRUE(videoComplete());
+    EXPECT_TRUE(model->videoComplete());
+    EXPECT_EQ(completeChanges, 1);
     EXPECT_EQ(model->hdVideoCount(), 3);
     EXPECT_EQ(model->videoDone(), 3);
     EXPECT_EQ(model->videoTotal(), 3);

@@ -30,6 +30,9 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spriteDone"), qint64(0)},
         {QStringLiteral("spriteTotal"), qint64(0)},
         {QStringLiteral("discName"), QString()},
+        {QStringLiteral("videoComplete"), false},
+        {QStringLiteral("spritesComplete"), false},
+        {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
     });
 }

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
@@ -50,7 +52,7 @@ protected:
     {
         g_messages.clear();
         m_previousHandler = qInstallMessageHandler(collectMessages);
-        // The views read the pipelines' flags from the defaults store.
+        // The real model's settings and support folder stay in the test's own folders.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         qputenv("XDG_DATA_HOME", m_dataDir.path().toLocal8Bit());
     }
@@ -221,6 +223,32 @@ TEST_F(Screens, WelcomeRefusesDragsWithoutFiles)
     EXPECT_TRUE(model.calls.isEmpty());
 }
 
+// A web link is not a disc: dragged alone it is refused; dragged with a file,
+// the file is what reaches the model.
+TEST_F(Screens, WelcomeTakesOnlyLocalFiles)
+{
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    const QPoint zone(550, 420);
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/neverhood.iso"))});
+    QDragEnterEvent enterLink(zone, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enterLink);
+    EXPECT_FALSE(enterLink.isAccepted());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window, &leave);
+
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.org/a.iso")), QUrl::fromLocalFile(QStringLiteral("/discs/b.iso"))});
+    QDragEnterEvent enter(zone, Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(zone), Qt::CopyAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.calls.isEmpty(); }));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("open file:///discs/b.iso false")});
+}
+
 TEST_F(Screens, WelcomeErrorReplacesTheNotice)
 {
     const QString error = u("This doesn’t look like a disc of The Neverhood. Pellamy needs the original Windows CD "
@@ -353,6 +381,34 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
     EXPECT_EQ(model.calls, (QStringList{QStringLiteral("forgetDisc"), QStringLiteral("startEnhance true true")}));
 }
 
+// Records the links the views hand to the desktop instead of opening them.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// "Saved games" opens the saves folder; "About Pellamy" the README that is
+// installed beside the program, which the build stages too.
+TEST_F(Screens, ReadyCardsOpenLocalPlaces)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    click(window, findText(window, u("Saved games")));
+    click(window, findText(window, u("About Pellamy")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(QStringLiteral("/tmp/Pellamy/saves")));
+    const QString about = catcher.opened[1].toLocalFile();
+    EXPECT_TRUE(about.endsWith(QStringLiteral("/share/doc/pellamy/README.md"))) << about.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(PELLAMY_STAGE_DIR "/share/doc/pellamy/README.md")));
+}
+
 TEST_F(Screens, ReadyWhilePlaying)
 {
     model.insert(QStringLiteral("screen"), int(FakeModel::ready));
@@ -397,14 +453,19 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     EXPECT_NE(findText(window, u("The game stopped unexpectedly. Could not find the data files.")), nullptr);
     save(window, QStringLiteral("ready-sprite-video-runs"));
 
-    // The running sprite pipeline ends with its flags written: the subtitle
-    // reads them from the defaults store.
-    QSettings store(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"));
-    store.setValue(QStringLiteral("spritesComplete"), true);
-    store.setValue(QStringLiteral("spritesVersion"), 3);
-    store.sync();
+    // The running sprite pipeline ends with its flags recorded by the model.
+    model.insert(QStringLiteral("spritesComplete"), true);
+    model.insert(QStringLiteral("spritesVersion"), qint64(3));
     model.insert(QStringLiteral("isEnhancingSprites"), false);
     EXPECT_NE(findText(window, u("Characters & objects re-sculpted")), nullptr);
+    // Results of an older version are not complete: the row asks to start again.
+    model.insert(QStringLiteral("spritesVersion"), qint64(2));
+    model.insert(QStringLiteral("spriteStage"), QString());
+    EXPECT_NE(findText(window, u("Paused — switch off and on to start")), nullptr);
+    // A finished video run with none counted reads as not started.
+    model.insert(QStringLiteral("isEnhancingVideos"), false);
+    model.insert(QStringLiteral("videoComplete"), true);
+    EXPECT_NE(findText(window, u("Optional · takes a while, about 3 GB")), nullptr);
 
     // The HD card while a run goes on leads back to its screen.
     click(window, findText(window, u("Sculpting in HD…")));
@@ -543,3 +604,5 @@ TEST_F(Screens, FileMenuOpensTheDisc)
     click(window, findText(window, u("Open Disc or ISO…")));
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
 }
+
+#include "ScreensTest.moc"

@@ -31,6 +31,9 @@ TEST(EnhanceTexts, AccessibleValueCutsTowardsZero)
         const char *text;
     } rows[] = {
         {0.0, "0 percent"}, {0.999, "99 percent"}, {0.5, "50 percent"}, {1.0, "100 percent"}, {0.0049, "0 percent"},
+        // Whole shares whose product with 100 falls just short in binary.
+        {progressFraction(29, 100), "29 percent"}, {progressFraction(57, 100), "57 percent"},
+        {progressFraction(7, 700), "1 percent"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(progressAccessibleValue(row.fraction), u(row.text)) << row.fraction;
