@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 
 #include "enhance/Enhancer.h"
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 #include "model/FileTree.h"
 #include "model/Settings.h"
 
@@ -28,7 +28,7 @@ void AppModel::startEnhance(bool showScreen, bool redo)
 
     const QPointer<QObject> context(this);
     m_enhanceTask.start(
-        this,
+        this, TaskPriority::low,
         [this, context, dataFolder = m_disc->dataFolder, workDir = m_supportDir + QStringLiteral("/work"), hd,
          bundle = m_bundle](std::stop_token stop) {
             Enhancer::run(

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/Bundle.h"
-#include "enhance/WorkerTask.h"
-#include "model/BackgroundTask.h"
 #include "model/Disc.h"
 #include "model/ImportProgress.h"
+#include "tasks/WorkerTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -303,11 +302,12 @@ private:
     QPointer<QProcess> m_gameProcess;
     GameLauncher *m_launcher = nullptr; // made on the first play()
     bool m_playStarting = false;        // from play() until the engine runs or the start failed
+    TaskSlot m_prepareTask;             // a play() that prepares the disc again first
     QString m_supportDir;
 
     // Imports run one at a time, in the order asked for.
     std::deque<PendingOpen> m_pendingOpens;
-    TaskHandle m_importTask;
+    TaskSlot m_importTask;
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };
