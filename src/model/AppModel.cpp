@@ -80,29 +80,11 @@ QVariant AppModel::videoSecondsLeftValue() const { return optionalValue(m_videoS
 
 QString AppModel::discName() const { return m_defaults.value(QLatin1String(Settings::discName)).toString(); }
 
-void AppModel::setScreen(Screen screen)
-{
-    if (m_screen == screen)
-        return;
-    m_screen = screen;
-    emit screenChanged();
-}
+void AppModel::setScreen(Screen screen) { setField(m_screen, screen, &AppModel::screenChanged); }
 
-void AppModel::setDisc(std::optional<Disc> disc)
-{
-    if (m_disc == disc)
-        return;
-    m_disc = std::move(disc);
-    emit discChanged();
-}
+void AppModel::setDisc(std::optional<Disc> disc) { setField(m_disc, disc, &AppModel::discChanged); }
 
-void AppModel::setErrorMessage(const QString &message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
-}
+void AppModel::setErrorMessage(const QString &message) { setField(m_errorMessage, message, &AppModel::errorMessageChanged); }
 
 void AppModel::setImportProgress(qint64 done, qint64 total)
 {
