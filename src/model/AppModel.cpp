@@ -180,7 +180,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
             m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
             emit discNameChanged();
         }
-        if (m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
+        if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
             handOverToEnhancement();
         else
             setScreen(Screen::ready);

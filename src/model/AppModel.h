@@ -142,6 +142,9 @@ public:
     // failure ends in `errorMessage`, or in silence when `remembered` (the
     // start-up restore). A call made while another import runs waits for it.
     Q_INVOKABLE void open(const QUrl &url, bool remembered = false);
+    // Whether an import that leaves the HD backgrounds to be made hands over
+    // to their pipeline (on by default); a tool that only imports turns it off.
+    void setEnhancesAfterImport(bool on) { m_enhancesAfterImport = on; }
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
@@ -308,6 +311,7 @@ private:
     // Imports run one at a time, in the order asked for.
     std::deque<PendingOpen> m_pendingOpens;
     TaskSlot m_importTask;
+    bool m_enhancesAfterImport = true;
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };
