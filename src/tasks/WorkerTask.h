@@ -64,9 +64,10 @@ private:
     std::jthread m_thread;
 };
 
-// The one task handle a model keeps per kind of work (an import, a pipeline). Starting a new run cancels
-// the previous one without waiting for it; the superseded task is kept until
-// its thread has ended, and its outcome arrives marked as not current.
+// The one task handle a model keeps per kind of work (the import, each
+// pipeline). Starting a new run cancels the previous one without waiting for
+// it; the superseded task is kept until its thread has ended, and its outcome
+// arrives marked as not current.
 // Destroying the slot cancels every task and waits only briefly.
 //
 // Main thread only; `context` must be the object that owns the slot.
