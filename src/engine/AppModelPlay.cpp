@@ -52,24 +52,18 @@ void AppModel::playChecked()
     }
     // The installed copy lost its data: prepare the disc again from its
     // source, off the main thread.
-    BackgroundTask::start(this, [this, source = disc.source](const BackgroundTask &task) {
-        std::optional<Disc> prepared;
-        QString error;
-        try {
-            prepared = prepareDisc(source);
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-        task.post([this, prepared, error] {
-            if (!prepared) {
-                setErrorMessage(error);
+    auto prepared = std::make_shared<std::optional<Disc>>();
+    m_prepareTask.start(
+        this, TaskPriority::normal, [source = disc.source, prepared](std::stop_token) { *prepared = prepareDisc(source); },
+        [this, prepared](const TaskOutcome &outcome) {
+            if (!*prepared) {
+                setErrorMessage(outcome.errorMessage);
                 m_playStarting = false;
                 return;
             }
-            setDisc(prepared);
-            launchGame(*prepared);
+            setDisc(*prepared);
+            launchGame(**prepared);
         });
-    });
 }
 
 void AppModel::launchGame(const Disc &disc)

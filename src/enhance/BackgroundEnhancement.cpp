@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 
 #include "enhance/Enhancer.h"
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 #include "model/FileTree.h"
 #include "model/Settings.h"
 
@@ -28,7 +28,7 @@ void AppModel::startEnhance(bool showScreen, bool redo)
 
     const QPointer<QObject> context(this);
     m_enhanceTask.start(
-        this,
+        this, TaskPriority::low,
         [this, context, dataFolder = m_disc->dataFolder, workDir = m_supportDir + QStringLiteral("/work"), hd,
          bundle = m_bundle](std::stop_token stop) {
             Enhancer::run(
@@ -75,30 +75,12 @@ void AppModel::finishEnhance(const TaskOutcome &outcome)
 void AppModel::setEnhanceProgress(const QString &stage, qint64 done, qint64 total,
                                   std::optional<qint64> secondsLeft)
 {
-    if (m_stage != stage) {
-        m_stage = stage;
-        emit stageChanged();
-    }
-    if (m_done != done) {
-        m_done = done;
-        emit doneChanged();
-    }
-    if (m_total != total) {
-        m_total = total;
-        emit totalChanged();
-    }
-    if (m_secondsLeft != secondsLeft) {
-        m_secondsLeft = secondsLeft;
-        emit secondsLeftChanged();
-    }
+    setField(m_stage, stage, &AppModel::stageChanged);
+    setField(m_done, done, &AppModel::doneChanged);
+    setField(m_total, total, &AppModel::totalChanged);
+    setField(m_secondsLeft, secondsLeft, &AppModel::secondsLeftChanged);
 }
 
-void AppModel::setIsEnhancing(bool on)
-{
-    if (m_isEnhancing == on)
-        return;
-    m_isEnhancing = on;
-    emit isEnhancingChanged();
-}
+void AppModel::setIsEnhancing(bool on) { setField(m_isEnhancing, on, &AppModel::isEnhancingChanged); }
 
 } // namespace pellamy

@@ -1,6 +1,7 @@
 #include "enhance/ChildProcess.h"
 
 #include "model/PellError.h"
+#include "tasks/Cancellation.h"
 
 #include <QFile>
 
@@ -185,6 +186,25 @@ void ChildProcess::terminate(std::chrono::milliseconds grace)
         return;
     ::kill(m_pid, SIGKILL);
     reap(0);
+}
+
+int waitForExit(ChildProcess &child, std::chrono::milliseconds interval, std::stop_token stop,
+                const std::function<void()> &onTick)
+{
+    try {
+        for (;;) {
+            throwIfCancelled(stop);
+            if (!child.isRunning())
+                return *child.exitStatus();
+            if (onTick)
+                onTick();
+            pause(interval, stop);
+        }
+    } catch (...) {
+        // Whatever ends the wait early (cancellation, a failing tick) ends the child too.
+        child.terminate();
+        throw;
+    }
 }
 
 } // namespace pellamy

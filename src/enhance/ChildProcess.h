@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -64,5 +66,11 @@ private:
     pid_t m_pid = -1;
     std::optional<int> m_exitStatus;
 };
+
+// Waits for `child` to end, looking every `interval` (calling `onTick`, if
+// given, before each pause), and returns its exit status. When stop is
+// requested the child is terminated and Cancelled is thrown.
+int waitForExit(ChildProcess &child, std::chrono::milliseconds interval, std::stop_token stop,
+                const std::function<void()> &onTick = {});
 
 } // namespace pellamy

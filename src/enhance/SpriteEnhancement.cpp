@@ -4,7 +4,7 @@
 #include "model/AppModel.h"
 
 #include "engine/EngineConfig.h"
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 #include "enhance/SpriteEnhancer.h"
 #include "model/Settings.h"
 
@@ -59,7 +59,7 @@ void AppModel::startSpriteEnhance()
                                 m_supportDir + QStringLiteral("/sprites.log")};
     const QPointer<QObject> context(this);
     m_spriteTask.start(
-        this,
+        this, TaskPriority::low,
         [this, context, engine, workDir = m_supportDir + QStringLiteral("/work"),
          outDir = m_supportDir + QStringLiteral("/hd-sprites"), bundle = m_bundle](std::stop_token stop) {
             SpriteEnhancer::run(

@@ -2,7 +2,7 @@
 
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
-#include "enhance/Cancellation.h"
+#include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "model/FileTree.h"

@@ -3,7 +3,7 @@
 // that may be waiting for it.
 #include "model/AppModel.h"
 
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 #include "enhance/VideoEnhancer.h"
 #include "model/Settings.h"
 
@@ -34,7 +34,7 @@ void AppModel::startVideoEnhance()
                                 m_supportDir + QStringLiteral("/videos.log")};
     const QPointer<QObject> context(this);
     m_videoTask.start(
-        this,
+        this, TaskPriority::low,
         [this, context, engine, workDir = m_supportDir + QStringLiteral("/work"),
          outDir = m_supportDir + QStringLiteral("/hd-video"), bundle = m_bundle](std::stop_token stop) {
             VideoEnhancer::run(

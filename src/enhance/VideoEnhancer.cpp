@@ -2,10 +2,11 @@
 
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
-#include "enhance/Cancellation.h"
+#include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "model/FileTree.h"
+#include "model/HdResults.h"
 #include "model/PellError.h"
 
 #include <QDateTime>
@@ -67,12 +68,6 @@ struct Tally {
 
     Update update(std::optional<qint64> estimate) const { return {done, std::max(total, done), estimate}; }
 };
-
-qint64 finishedVideos(const QString &outDir)
-{
-    const QStringList names = FolderEntries::names(outDir);
-    return std::count_if(names.begin(), names.end(), isFinishedVideo);
-}
 
 std::optional<qint64> readTotal(const QString &path)
 {
@@ -159,11 +154,6 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
 
 } // namespace
 
-bool isFinishedVideo(const QString &name)
-{
-    return !name.startsWith(u'.') && !name.endsWith(QLatin1String(".tmp"));
-}
-
 std::optional<qint64> parseTotal(const QString &text)
 {
     const QString number = text.trimmed();
@@ -204,7 +194,7 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
     const std::unique_ptr<ChildProcess> dumping = engine.start(dumpKey, folders.dump);
 
     Tally tally;
-    tally.done = finishedVideos(folders.out);
+    tally.done = HdResults::finishedVideoCount(folders.out);
     tally.start = tally.lastChange = now();
     for (;;) {
         throwIfCancelled(stop);

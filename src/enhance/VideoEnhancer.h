@@ -64,9 +64,5 @@ std::optional<qint64> parseTotal(const QString &text);
 // its first two videos and once everything announced is done.
 std::optional<qint64> secondsLeft(double elapsedSeconds, qint64 processed, qint64 done, qint64 total);
 
-// Whether an entry of the output folder is a finished video (not hidden,
-// not a "<video>.tmp" being filled).
-bool isFinishedVideo(const QString &name);
-
 } // namespace VideoEnhancer
 } // namespace pellamy

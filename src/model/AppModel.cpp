@@ -4,6 +4,8 @@
 #include "model/GameDisc.h"
 #include "model/PellError.h"
 #include "model/Settings.h"
+#include "tasks/Cancellation.h"
+#include "tasks/MainThread.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +25,7 @@ namespace {
 // already run one after another.
 class ImportLock {
 public:
-    ImportLock(const QString &supportDir, const BackgroundTask &task)
+    ImportLock(const QString &supportDir, std::stop_token stop)
         : m_file(supportDir + QStringLiteral("/import.lock"))
     {
         FileTree::makePath(supportDir);
@@ -32,8 +34,7 @@ public:
         while (!m_file.tryLock(200)) {
             if (m_file.error() != QLockFile::LockFailedError)
                 throw PellError::system(QStringLiteral("Couldn’t lock ") + m_file.fileName() + QStringLiteral("."));
-            if (task.isCancelled())
-                throw Cancelled();
+            throwIfCancelled(stop);
         }
     }
 
@@ -71,11 +72,7 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
         QTimer::singleShot(0, this, [this, game] { open(QUrl::fromLocalFile(game), true); });
 }
 
-AppModel::~AppModel()
-{
-    if (m_importTask)
-        m_importTask->cancel();
-}
+AppModel::~AppModel() = default;
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
 QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
@@ -86,29 +83,11 @@ bool AppModel::videoComplete() const { return Settings::flag(m_defaults, Setting
 bool AppModel::spritesComplete() const { return Settings::flag(m_defaults, Settings::spritesComplete); }
 qint64 AppModel::spritesVersion() const { return m_defaults.value(QLatin1String(Settings::spritesVersion)).toLongLong(); }
 
-void AppModel::setScreen(Screen screen)
-{
-    if (m_screen == screen)
-        return;
-    m_screen = screen;
-    emit screenChanged();
-}
+void AppModel::setScreen(Screen screen) { setField(m_screen, screen, &AppModel::screenChanged); }
 
-void AppModel::setDisc(std::optional<Disc> disc)
-{
-    if (m_disc == disc)
-        return;
-    m_disc = std::move(disc);
-    emit discChanged();
-}
+void AppModel::setDisc(std::optional<Disc> disc) { setField(m_disc, disc, &AppModel::discChanged); }
 
-void AppModel::setErrorMessage(const QString &message)
-{
-    if (m_errorMessage == message)
-        return;
-    m_errorMessage = message;
-    emit errorMessageChanged();
-}
+void AppModel::setErrorMessage(const QString &message) { setField(m_errorMessage, message, &AppModel::errorMessageChanged); }
 
 void AppModel::setImportProgress(qint64 done, qint64 total)
 {
@@ -163,7 +142,7 @@ void AppModel::open(const QUrl &url, bool remembered)
     m_pendingOpens.push_back({url.isLocalFile() ? url.toLocalFile() : url.toString(), remembered});
     if (++m_runningOpens == 1)
         emit busyChanged();
-    if (!m_importTask)
+    if (!m_importTask.isActive())
         startNextOpen();
 }
 
@@ -177,35 +156,33 @@ void AppModel::startNextOpen()
     setImportProgress(0, 0);
 
     const QString supportDir = m_supportDir;
-    m_importTask = BackgroundTask::start(this, [this, request, supportDir](const BackgroundTask &task) {
-        // Progress is handed over at most a few times a second.
-        QElapsedTimer sincePosted;
-        sincePosted.start();
-        const ImportProgress progress = [&](qint64 done, qint64 total) {
-            if (done != 0 && done != total && sincePosted.elapsed() < 100)
-                return;
-            sincePosted.restart();
-            task.post([this, done, total] { setImportProgress(done, total); });
-        };
-        std::optional<Disc> installed;
-        QString error;
-        try {
-            const ImportLock lock(supportDir, task);
+    const QPointer<QObject> context(this);
+    auto installed = std::make_shared<std::optional<Disc>>();
+    m_importTask.start(
+        this, TaskPriority::normal,
+        [this, context, request, supportDir, installed](std::stop_token stop) {
+            // Progress is handed over at most a few times a second.
+            QElapsedTimer sincePosted;
+            sincePosted.start();
+            const ImportProgress progress = [&](qint64 done, qint64 total) {
+                if (done != 0 && done != total && sincePosted.elapsed() < 100)
+                    return;
+                sincePosted.restart();
+                postToMainThread(context, [this, done, total] { setImportProgress(done, total); });
+            };
+            const ImportLock lock(supportDir, stop);
             const Disc prepared = prepareDisc(request.path, progress);
-            installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
+            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
             detach(prepared);
-        } catch (const Cancelled &) {
-            return;
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
-        }
-        task.post([this, request, installed, error] { finishOpen(request, installed, error); });
-    });
+        },
+        [this, request, installed](const TaskOutcome &outcome) {
+            if (outcome.kind != TaskOutcome::Kind::cancelled)
+                finishOpen(request, *installed, outcome.errorMessage);
+        });
 }
 
 void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error)
 {
-    m_importTask.reset();
     if (installed) {
         setDisc(installed);
         // Restoring the installed copy keeps the name of what the user chose.
@@ -215,7 +192,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
             m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
             emit discNameChanged();
         }
-        if (m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
+        if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
             handOverToEnhancement();
         else
             setScreen(Screen::ready);

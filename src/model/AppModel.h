@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/Bundle.h"
-#include "enhance/WorkerTask.h"
-#include "model/BackgroundTask.h"
 #include "model/Disc.h"
 #include "model/ImportProgress.h"
+#include "tasks/WorkerTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -152,6 +151,9 @@ public:
     // failure ends in `errorMessage`, or in silence when `remembered` (the
     // start-up restore). A call made while another import runs waits for it.
     Q_INVOKABLE void open(const QUrl &url, bool remembered = false);
+    // Whether an import that leaves the HD backgrounds to be made hands over
+    // to their pipeline (on by default); a tool that only imports turns it off.
+    void setEnhancesAfterImport(bool on) { m_enhancesAfterImport = on; }
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
@@ -318,11 +320,13 @@ private:
     QPointer<QProcess> m_gameProcess;
     GameLauncher *m_launcher = nullptr; // made on the first play()
     bool m_playStarting = false;        // from play() until the engine runs or the start failed
+    TaskSlot m_prepareTask;             // a play() that prepares the disc again first
     QString m_supportDir;
 
     // Imports run one at a time, in the order asked for.
     std::deque<PendingOpen> m_pendingOpens;
-    TaskHandle m_importTask;
+    TaskSlot m_importTask;
+    bool m_enhancesAfterImport = true;
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };

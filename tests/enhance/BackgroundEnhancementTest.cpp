@@ -135,6 +135,25 @@ TEST_F(BackgroundEnhancementTest, importWithSomeResultsResumesBehindTheReadyScre
     EXPECT_EQ(model->hdImageCount(), 5);
 }
 
+TEST_F(BackgroundEnhancementTest, anImportThatMustNotEnhanceShowsReadyAndStartsNothing)
+{
+    makeModel(bundle);
+    model->setEnhancesAfterImport(false);
+    importGame(game);
+    // A hand-over would have started the run on the same turn as the import's end.
+    EXPECT_TRUE(model->disc());
+    EXPECT_FALSE(model->isEnhancing());
+    EXPECT_EQ(screens, std::vector<Screen>{Screen::ready});
+    EXPECT_TRUE(seen.empty());
+
+    // Asked for, the run goes as usual.
+    model->startEnhance(false, false);
+    EXPECT_TRUE(model->isEnhancing());
+    waitForTheRun();
+    EXPECT_TRUE(hdComplete());
+    EXPECT_EQ(model->hdImageCount(), 5);
+}
+
 TEST_F(BackgroundEnhancementTest, startEnhanceWithoutADiscDoesNothing)
 {
     makeModel(bundle);

@@ -1,4 +1,4 @@
-#include "enhance/Cancellation.h"
+#include "tasks/Cancellation.h"
 #include "enhance/ChildProcess.h"
 #include "model/PellError.h"
 #include "support/TestSupport.h"

@@ -3,6 +3,7 @@
 #include "enhance/VideoEnhancer.h"
 #include "formats/ImageFiles.h"
 #include "model/FileTree.h"
+#include "model/HdResults.h"
 #include "model/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
@@ -58,10 +59,10 @@ TEST(VideoEstimateTest, comesFromThisRunsPaceFromTheThirdVideoOn)
 
 TEST(VideoCountTest, hiddenAndUnfinishedEntriesAreNoVideos)
 {
-    EXPECT_TRUE(VideoEnhancer::isFinishedVideo(QStringLiteral("intro")));
-    EXPECT_TRUE(VideoEnhancer::isFinishedVideo(QStringLiteral("x.tmp.d")));
-    EXPECT_FALSE(VideoEnhancer::isFinishedVideo(QStringLiteral(".DS_Store")));
-    EXPECT_FALSE(VideoEnhancer::isFinishedVideo(QStringLiteral("x.tmp")));
+    EXPECT_TRUE(HdResults::isFinishedVideo(QStringLiteral("intro")));
+    EXPECT_TRUE(HdResults::isFinishedVideo(QStringLiteral("x.tmp.d")));
+    EXPECT_FALSE(HdResults::isFinishedVideo(QStringLiteral(".DS_Store")));
+    EXPECT_FALSE(HdResults::isFinishedVideo(QStringLiteral("x.tmp")));
 }
 
 TEST(WriteJpegTest, writesAJpegOfTheGivenQuality)

@@ -1,14 +1,15 @@
-#include "enhance/Cancellation.h"
+#include "tasks/Cancellation.h"
 #include "enhance/ChildProcess.h"
 #include "enhance/EventLoop.h"
-#include "enhance/MainThread.h"
-#include "enhance/WorkerTask.h"
+#include "tasks/MainThread.h"
+#include "tasks/WorkerTask.h"
 #include "model/PellError.h"
 
 #include <QObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -29,9 +30,9 @@ public:
     TaskSlot slot;
     std::vector<TaskOutcome> outcomes;
 
-    void start(WorkerTask::Body body)
+    void start(WorkerTask::Body body, TaskPriority priority = TaskPriority::low)
     {
-        slot.start(this, std::move(body), [this](const TaskOutcome &outcome) { outcomes.push_back(outcome); });
+        slot.start(this, priority, std::move(body), [this](const TaskOutcome &outcome) { outcomes.push_back(outcome); });
     }
 };
 
@@ -62,19 +63,31 @@ TEST(WorkerTask, deliversEachKindOfOutcome)
     }
 }
 
-TEST(WorkerTask, bodyRunsOffTheMainThreadAtLowPriority)
+TEST(WorkerTask, bodyRunsOffTheMainThreadAtItsPriority)
 {
-    Owner owner;
-    std::atomic<int> nice = -100;
-    std::atomic<bool> onMain = true;
-    const auto mainThread = std::this_thread::get_id();
-    owner.start([&](std::stop_token) {
-        nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-        onMain = std::this_thread::get_id() == mainThread;
-    });
-    ASSERT_TRUE(processEventsUntil([&] { return !owner.outcomes.empty(); }));
-    EXPECT_EQ(nice, WorkerTask::niceLevel);
-    EXPECT_FALSE(onMain);
+    const int inherited = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    const struct {
+        TaskPriority priority;
+        int nice;
+    } cases[] = {
+        {TaskPriority::low, std::max(inherited, WorkerTask::lowPriorityNice)},
+        {TaskPriority::normal, inherited},
+    };
+    for (const auto &c : cases) {
+        Owner owner;
+        std::atomic<int> nice = -100;
+        std::atomic<bool> onMain = true;
+        const auto mainThread = std::this_thread::get_id();
+        owner.start(
+            [&](std::stop_token) {
+                nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+                onMain = std::this_thread::get_id() == mainThread;
+            },
+            c.priority);
+        ASSERT_TRUE(processEventsUntil([&] { return !owner.outcomes.empty(); }));
+        EXPECT_EQ(nice, c.nice);
+        EXPECT_FALSE(onMain);
+    }
 }
 
 TEST(WorkerTask, updatesAreAppliedOnTheMainThreadInOrderBeforeTheOutcome)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <unistd.h>
 
@@ -100,6 +101,19 @@ void runUntil(AppModel &model, const std::function<bool()> &done, const std::fun
     loop.exec();
 }
 
+// The exit status of a run that failed (its message shown) or was stopped
+// by Ctrl-C (`stopped` shown); none when the run went through.
+std::optional<int> endedEarly(const AppModel &model, const char *stopped)
+{
+    if (!model.errorMessage().isEmpty())
+        return fail(model.errorMessage());
+    if (interrupted) {
+        std::fputs(stopped, stdout);
+        return 130;
+    }
+    return std::nullopt;
+}
+
 enum class Pipeline { backgrounds, sprites, videos };
 
 // The HD characters or HD videos, once the game is there and no background
@@ -135,14 +149,9 @@ int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
              [&] { model.shutdown(); });
     progress.end();
 
-    if (!model.errorMessage().isEmpty())
-        return fail(model.errorMessage());
-    if (interrupted) {
-        std::fputs(sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
-                           : "Stopped. Run the command again to go on where it stopped.\n",
-                   stdout);
-        return 130;
-    }
+    if (const auto ended = endedEarly(model, sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
+                                                     : "Stopped. Run the command again to go on where it stopped.\n"))
+        return *ended;
     if (sprites)
         std::printf("HD characters in %s\n", qUtf8Printable(model.supportDir() + QStringLiteral("/hd-sprites")));
     else
@@ -203,12 +212,8 @@ int enhance(const QStringList &arguments)
         progress.end();
     }
 
-    if (!model.errorMessage().isEmpty())
-        return fail(model.errorMessage());
-    if (interrupted) {
-        std::fputs("Stopped. Run the command again to go on where it stopped.\n", stdout);
-        return 130;
-    }
+    if (const auto ended = endedEarly(model, "Stopped. Run the command again to go on where it stopped.\n"))
+        return *ended;
     if (pipeline != Pipeline::backgrounds)
         return enhanceSpritesOrVideos(model, pipeline);
     std::printf("%d HD backgrounds in %s\n", model.hdImageCount(), qUtf8Printable(model.supportDir() + "/hd"));

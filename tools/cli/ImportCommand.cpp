@@ -37,6 +37,8 @@ int importDisc(const QStringList &args)
     const bool terminal = ::isatty(STDOUT_FILENO);
 
     AppModel model(Bundle::besideApplication());
+    // Only the import: the HD pictures are `enhance`'s business.
+    model.setEnhancesAfterImport(false);
     QEventLoop loop;
     QObject::connect(&model, &AppModel::importProgressChanged, &model, [&] {
         showProgress(model.importBytesDone(), model.importBytesTotal(), terminal);

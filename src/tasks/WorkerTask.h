@@ -13,7 +13,11 @@
 
 namespace pellamy {
 
-// How a pipeline run ended, as the main thread learns it.
+// How a task's thread runs: user-initiated work (an import) at the normal
+// priority, the pipelines that run behind the player's back at a low one.
+enum class TaskPriority { normal, low };
+
+// How a task ended, as the main thread learns it.
 struct TaskOutcome {
     enum class Kind { finished, cancelled, failed };
     Kind kind = Kind::finished;
@@ -22,7 +26,7 @@ struct TaskOutcome {
     bool current = true;         // still the task its TaskSlot holds (not superseded)
 };
 
-// One run of a pipeline body on a thread of its own, at low priority. The
+// One run of a body on a thread of its own, at the given priority. The
 // body gets the task's stop token and checks it where it can stop; when it
 // returns or throws, the outcome (Cancelled -> cancelled, any other error ->
 // failed with its message) is handed to `onEnd` on the main thread, provided
@@ -35,10 +39,10 @@ public:
     using Body = std::function<void(std::stop_token)>;
     using OnEnd = std::function<void(const TaskOutcome &)>;
 
-    // The nice level of pipeline threads and of the processes they start.
-    static constexpr int niceLevel = 10;
+    // The nice level of low-priority threads and of the processes they start.
+    static constexpr int lowPriorityNice = 10;
 
-    WorkerTask(QObject *context, Body body, OnEnd onEnd);
+    WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd);
     // Requests stop and waits at most `shutdownGrace` for the thread; a thread
     // still busy after that is let go and ends by itself.
     ~WorkerTask();
@@ -60,9 +64,10 @@ private:
     std::jthread m_thread;
 };
 
-// The one task handle a model keeps per pipeline. Starting a new run cancels
-// the previous one without waiting for it; the superseded task is kept until
-// its thread has ended, and its outcome arrives marked as not current.
+// The one task handle a model keeps per kind of work (the import, each
+// pipeline). Starting a new run cancels the previous one without waiting for
+// it; the superseded task is kept until its thread has ended, and its outcome
+// arrives marked as not current.
 // Destroying the slot cancels every task and waits only briefly.
 //
 // Main thread only; `context` must be the object that owns the slot.
@@ -74,7 +79,7 @@ public:
     TaskSlot(const TaskSlot &) = delete;
     TaskSlot &operator=(const TaskSlot &) = delete;
 
-    void start(QObject *context, WorkerTask::Body body, WorkerTask::OnEnd onEnd);
+    void start(QObject *context, TaskPriority priority, WorkerTask::Body body, WorkerTask::OnEnd onEnd);
     void cancel();
     // A task was started and its outcome has not been delivered yet.
     bool isActive() const { return m_current != nullptr; }

@@ -1,6 +1,6 @@
-#include "enhance/WorkerTask.h"
+#include "tasks/WorkerTask.h"
 
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 #include "model/PellError.h"
 
 #include <condition_variable>
@@ -31,9 +31,10 @@ namespace {
 
 // Linux keeps the nice value per thread: this lowers only the worker, and
 // every process it starts inherits the lower priority.
-void lowerThisThreadsPriority()
+void setThisThreadsPriority(TaskPriority priority)
 {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WorkerTask::niceLevel);
+    if (priority == TaskPriority::low)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WorkerTask::lowPriorityNice);
 }
 
 TaskOutcome runCatching(const WorkerTask::Body &body, std::stop_token stop)
@@ -56,13 +57,13 @@ TaskOutcome runCatching(const WorkerTask::Body &body, std::stop_token stop)
 
 } // namespace
 
-WorkerTask::WorkerTask(QObject *context, Body body, OnEnd onEnd)
+WorkerTask::WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd)
     : m_state(std::make_shared<State>())
 {
     m_thread = std::jthread(
-        [state = m_state, body = std::move(body), context = QPointer<QObject>(context),
+        [state = m_state, priority, body = std::move(body), context = QPointer<QObject>(context),
          onEnd = std::move(onEnd)]() mutable {
-            lowerThisThreadsPriority();
+            setThisThreadsPriority(priority);
             const TaskOutcome outcome = runCatching(body, state->stop.get_token());
             body = nullptr; // the body's captures go here, on the worker
             state->markFinished();
@@ -109,7 +110,7 @@ TaskSlot::~TaskSlot()
         task->cancel();
 }
 
-void TaskSlot::start(QObject *context, WorkerTask::Body body, WorkerTask::OnEnd onEnd)
+void TaskSlot::start(QObject *context, TaskPriority priority, WorkerTask::Body body, WorkerTask::OnEnd onEnd)
 {
     dropFinished();
     if (m_current) {
@@ -118,7 +119,7 @@ void TaskSlot::start(QObject *context, WorkerTask::Body body, WorkerTask::OnEnd 
     }
     auto ended = std::make_shared<WorkerTask *>(nullptr);
     m_current = std::make_unique<WorkerTask>(
-        context, std::move(body), [this, ended, onEnd = std::move(onEnd)](const TaskOutcome &outcome) {
+        context, priority, std::move(body), [this, ended, onEnd = std::move(onEnd)](const TaskOutcome &outcome) {
             TaskOutcome delivered = outcome;
             delivered.current = m_current && m_current.get() == *ended;
             if (delivered.current)

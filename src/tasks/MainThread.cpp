@@ -1,4 +1,4 @@
-#include "enhance/MainThread.h"
+#include "tasks/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>
