@@ -120,8 +120,9 @@ TEST_F(BlbCommand, FailuresSayWhyAndLeaveNoOutput)
         const CliRun run = cli(row.args);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << qPrintable(run.err);
-        if (!row.message.isEmpty())
+        if (!row.message.isEmpty()) {
             EXPECT_EQ(run.err.trimmed(), row.message);
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("i.blb")});
     EXPECT_EQ(cli({QStringLiteral("frobnicate")}).status, 2);

@@ -153,12 +153,14 @@ TEST(DCL, RunningOutOfInputIsBadData)
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         const Bytes part(full.begin(), full.begin() + std::ptrdiff_t(cut));
         const auto result = tryDecompress(part, std::int64_t(data.size()));
-        if (result)
+        if (result) {
             EXPECT_EQ(*result, data) << cut;
+        }
         // The last literal and the end code fit in the last 4 bytes; any
         // earlier cut loses output.
-        if (cut + 4 < full.size())
+        if (cut + 4 < full.size()) {
             EXPECT_FALSE(result) << cut;
+        }
     }
 }
 

@@ -57,8 +57,9 @@ void writeArchive(const QString &path, const std::vector<Entry> &entries, bool z
             break;
         }
         ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK) << archive_error_string(writer.get());
-        if (e.kind == Entry::file && !e.bytes.isEmpty())
+        if (e.kind == Entry::file && !e.bytes.isEmpty()) {
             ASSERT_EQ(archive_write_data(writer.get(), e.bytes.constData(), size_t(e.bytes.size())), e.bytes.size());
+        }
     }
     ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
 }
