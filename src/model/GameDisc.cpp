@@ -16,6 +16,19 @@ QStringList entryNames(const QString &folder)
                          QDir::Unsorted);
 }
 
+// Both archives among `names`, so that one listing serves both looks.
+bool holdsGameFiles(const QStringList &names)
+{
+    bool hd = false;
+    bool i = false;
+    for (const QString &name : names) {
+        const QString lower = name.toLower();
+        hd = hd || lower == QLatin1String("hd.blb");
+        i = i || lower == QLatin1String("i.blb");
+    }
+    return hd && i;
+}
+
 } // namespace
 
 std::optional<QString> file(const QString &named, const QString &folder)
@@ -28,16 +41,14 @@ std::optional<QString> file(const QString &named, const QString &folder)
     return std::nullopt;
 }
 
-bool hasGameFiles(const QString &folder)
-{
-    return file(QStringLiteral("hd.blb"), folder) && file(QStringLiteral("i.blb"), folder);
-}
+bool hasGameFiles(const QString &folder) { return holdsGameFiles(entryNames(folder)); }
 
 std::optional<QString> dataFolder(const QString &folder)
 {
-    if (hasGameFiles(folder))
+    const QStringList names = entryNames(folder);
+    if (holdsGameFiles(names))
         return folder;
-    for (const QString &name : entryNames(folder)) {
+    for (const QString &name : names) {
         // By name only: a file called "data" simply fails the game-files test.
         const QString candidate = QDir(folder).filePath(name);
         if (name.toLower() == QLatin1String("data") && hasGameFiles(candidate))
