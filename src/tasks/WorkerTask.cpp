@@ -85,11 +85,6 @@ void WorkerTask::cancel()
     m_state->stop.request_stop();
 }
 
-bool WorkerTask::isCancelled() const
-{
-    return m_state->stop.stop_requested();
-}
-
 bool WorkerTask::isFinished() const
 {
     std::lock_guard lock(m_state->mutex);

@@ -53,7 +53,6 @@ public:
     static constexpr std::chrono::milliseconds shutdownGrace{200};
 
     void cancel();
-    bool isCancelled() const;
     bool isFinished() const;
     // True when the body has ended within `timeout`.
     bool waitUntilFinished(std::chrono::milliseconds timeout) const;
