@@ -125,8 +125,7 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
     const bool ownImage = !disc.mountPoint.isEmpty()
         && QDir::cleanPath(disc.mountPoint) == QDir::cleanPath(mountPointPath());
     FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"),
-                   ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, progress);
-    FileTree::setModesBelow(staging, 0755);
+                   ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, 0755, progress);
     if (!GameDisc::dataFolder(staging))
         throw PellError::notTheGame();
 

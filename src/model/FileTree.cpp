@@ -83,8 +83,9 @@ qint64 bytesBelow(const fs::path &folder)
 
 class Copier {
 public:
-    Copier(Copy how, const ImportProgress &progress, qint64 total)
+    Copier(Copy how, unsigned mode, const ImportProgress &progress, qint64 total)
         : m_linkFirst(how == Copy::hardLinks)
+        , m_mode(mode)
         , m_progress(progress)
         , m_total(total)
     {
@@ -112,6 +113,9 @@ public:
                 break;
             }
         });
+        // Set once the folder is filled, so a mode without write access
+        // does not stop the filling.
+        ::chmod(to.c_str(), m_mode);
     }
 
 private:
@@ -121,6 +125,7 @@ private:
             if (::link(from.c_str(), to.c_str()) == 0) {
                 struct stat st {};
                 advance(::stat(to.c_str(), &st) == 0 ? st.st_size : 0);
+                ::chmod(to.c_str(), m_mode);
                 return;
             }
             // Another disk, or a file system without hard links: copy from
@@ -158,6 +163,7 @@ private:
                 break;
             advance(n);
         }
+        ::fchmod(out.get(), m_mode);
         if (::close(out.release()) != 0)
             throw failure(errno, to);
     }
@@ -186,6 +192,7 @@ private:
     }
 
     bool m_linkFirst;
+    unsigned m_mode;
     bool m_kernelCopy = true;
     const ImportProgress &m_progress;
     qint64 m_done = 0;
@@ -211,13 +218,13 @@ void makePath(const QString &path)
         throw failure(ec, folder);
 }
 
-void copy(const QString &from, const QString &to, Copy how, const ImportProgress &progress)
+void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress)
 {
     const fs::path source(QFile::encodeName(from).toStdString());
     const qint64 total = bytesBelow(source);
     if (progress)
         progress(0, total);
-    Copier(how, progress, total).folder(source, fs::path(QFile::encodeName(to).toStdString()));
+    Copier(how, mode, progress, total).folder(source, fs::path(QFile::encodeName(to).toStdString()));
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -241,16 +248,6 @@ bool isInside(const QString &path, const QString &folder)
             return false;
     }
     return true;
-}
-
-void setModesBelow(const QString &folder, unsigned mode) noexcept
-{
-    std::error_code ec;
-    fs::recursive_directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink(ec))
-            ::chmod(it->path().c_str(), mode);
-    }
 }
 
 } // namespace pellamy::FileTree

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Whole folders on the local disk: remove, copy, change modes.
+// Whole folders on the local disk: remove, copy.
 namespace pellamy::FileTree {
 
 // Removes `path` and everything below it; a symbolic link is removed, never
@@ -24,15 +24,12 @@ void makePath(const QString &path);
 // Regular files and folders are copied, symbolic links to files by their
 // contents; links to folders and special files are skipped. Throws
 // PellError::system with the system's text on the first failure; what was
-// copied so far stays.
-void copy(const QString &from, const QString &to, Copy how, const ImportProgress &progress = {});
+// copied so far stays. Everything copied, `to` included, gets `mode`
+// (failures to set it are ignored).
+void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress = {});
 
 // True when `path` is `folder` or lies below it, symbolic links resolved
 // (for the parts of either path that exist).
 bool isInside(const QString &path, const QString &folder);
-
-// Sets `mode` on everything below `folder` (not on `folder` itself),
-// ignoring failures.
-void setModesBelow(const QString &folder, unsigned mode) noexcept;
 
 } // namespace pellamy::FileTree
