@@ -18,10 +18,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellamy"));
-    // Lets the desktop match the window with the installed launcher and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.pellamy.Pellamy"));
-    // The installed icon theme holds our icon under the same id.
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.pellamy.Pellamy")));
+    // Lets the desktop match the window with the installed launcher and icon;
+    // the installed icon theme holds our icon under the same id.
+    const QString appId = QStringLiteral("io.github.pellamy.Pellamy");
+    QGuiApplication::setDesktopFileName(appId);
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(appId));
 
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;

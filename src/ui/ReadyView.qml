@@ -261,13 +261,6 @@ Item {
                 color: Theme.errorText
                 wrapMode: Text.WordWrap
             }
-            Text {
-                Layout.fillWidth: true
-                text: ""
-                font.pixelSize: 12
-                color: Qt.rgba(143 / 255, 122 / 255, 105 / 255, 1)
-                wrapMode: Text.WordWrap
-            }
         }
     }
 

@@ -13,13 +13,36 @@ double flickerAt(double t)
 }
 } // namespace
 
-TEST(ScenePose, LitAtOne)
+// Which state the loop is in at moments away from its edges; the flames show
+// exactly while they are not out.
+TEST(ScenePose, StatesThroughTheLoop)
+{
+    struct Case {
+        double seconds;
+        bool inhaling;
+        bool blowing;
+        bool out;
+    };
+    const Case cases[] = {
+        {1.0, false, false, false},
+        {2.0, true, false, false},
+        {3.0, false, true, false},
+        {3.5, false, true, true},
+        {4.0, false, false, true},
+        {4.2, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const ScenePose pose = scenePose(c.seconds);
+        EXPECT_EQ(pose.inhaling, c.inhaling) << c.seconds;
+        EXPECT_EQ(pose.blowing, c.blowing) << c.seconds;
+        EXPECT_EQ(pose.out, c.out) << c.seconds;
+        EXPECT_EQ(pose.flame.opacity, c.out ? 0 : 1) << c.seconds;
+    }
+}
+
+TEST(ScenePose, LitFlamesFlicker)
 {
     const ScenePose pose = scenePose(1.0);
-    EXPECT_FALSE(pose.inhaling);
-    EXPECT_FALSE(pose.blowing);
-    EXPECT_FALSE(pose.out);
-    EXPECT_EQ(pose.flame.opacity, 1);
     EXPECT_NE(pose.flicker, 0);
     EXPECT_DOUBLE_EQ(pose.flicker, flickerAt(1.0));
     EXPECT_DOUBLE_EQ(pose.flame.scaleX, 1 - pose.flicker);
@@ -27,23 +50,10 @@ TEST(ScenePose, LitAtOne)
     EXPECT_DOUBLE_EQ(pose.flame.rotationDegrees, pose.flicker * 40);
 }
 
-TEST(ScenePose, InhalingAtTwoWithFlamesLit)
-{
-    const ScenePose pose = scenePose(2.0);
-    EXPECT_TRUE(pose.inhaling);
-    EXPECT_FALSE(pose.blowing);
-    EXPECT_FALSE(pose.out);
-    EXPECT_EQ(pose.flame.opacity, 1);
-}
-
 TEST(ScenePose, BlowingAtThreeTiltsFlamesAndMovesBreath)
 {
     const ScenePose pose = scenePose(3.0);
-    EXPECT_FALSE(pose.inhaling);
-    EXPECT_TRUE(pose.blowing);
-    EXPECT_FALSE(pose.out);
     EXPECT_EQ(pose.flame.rotationDegrees, 38);
-    EXPECT_EQ(pose.flame.opacity, 1);
     // 0.4 s into the blow the breath has travelled 48 points to the right.
     EXPECT_NEAR(pose.breath[0].x(), 198, 1e-9);
     EXPECT_NEAR(pose.breath[2].x(), 214, 1e-9);
@@ -51,25 +61,18 @@ TEST(ScenePose, BlowingAtThreeTiltsFlamesAndMovesBreath)
     EXPECT_GT(scenePose(3.2).breath[0].x(), pose.breath[0].x());
 }
 
-TEST(ScenePose, BlowingAndOutAtThreeAndAHalf)
+TEST(ScenePose, OutAtThreeAndAHalfFlattensFlamesAndStartsSmoke)
 {
     const ScenePose pose = scenePose(3.5);
-    EXPECT_TRUE(pose.blowing);
-    EXPECT_TRUE(pose.out);
-    EXPECT_EQ(pose.flame.opacity, 0);
     EXPECT_EQ(pose.flame.scaleY, 0.05);
     EXPECT_NEAR(pose.smoke[0].x(), 274 + 0.2 * 14, 1e-9);
     EXPECT_NEAR(pose.smoke[0].y(), 112 - 0.2 * 50, 1e-9);
     EXPECT_NEAR(pose.smoke[1].x(), 312 + 0.2 * 14, 1e-9);
 }
 
-TEST(ScenePose, SmokeRisesAtFourWithoutBreath)
+TEST(ScenePose, SmokeRisesAtFour)
 {
     const ScenePose pose = scenePose(4.0);
-    EXPECT_FALSE(pose.blowing);
-    EXPECT_FALSE(pose.inhaling);
-    EXPECT_TRUE(pose.out);
-    EXPECT_EQ(pose.flame.opacity, 0);
     EXPECT_NEAR(pose.smoke[0].y(), 112 - 0.7 * 50, 1e-9);
     EXPECT_LT(pose.smoke[0].y(), scenePose(3.5).smoke[0].y());
 }
@@ -77,9 +80,6 @@ TEST(ScenePose, SmokeRisesAtFourWithoutBreath)
 TEST(ScenePose, FlamesBackAtFourPointTwo)
 {
     const ScenePose pose = scenePose(4.2);
-    EXPECT_FALSE(pose.out);
-    EXPECT_FALSE(pose.blowing);
-    EXPECT_EQ(pose.flame.opacity, 1);
     EXPECT_DOUBLE_EQ(pose.flame.scaleY, 1 + 2 * pose.flicker);
 }
 

@@ -96,6 +96,13 @@ protected:
         return image;
     }
 
+    // Every one of `texts` is on screen.
+    static void expectShown(QQuickWindow *window, std::initializer_list<const char *> texts)
+    {
+        for (const char *text : texts)
+            EXPECT_NE(findText(window, QString::fromUtf8(text)), nullptr) << text;
+    }
+
     // The visible item showing `text` (a Text, a button), or null.
     static QQuickItem *findText(QQuickWindow *window, const QString &text)
     {
@@ -272,9 +279,11 @@ TEST_F(Screens, EnhanceAtZero)
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
     freezeScene(window, 1.0);
-    EXPECT_NE(findText(window, u("Reading your disc…")), nullptr);
-    EXPECT_NE(findText(window, u("Re-sculpting the world in HD")), nullptr);
-    EXPECT_NE(findText(window, u("Everything stays on this computer. Nothing is uploaded.")), nullptr);
+    expectShown(window, {
+        "Reading your disc…",
+        "Re-sculpting the world in HD",
+        "Everything stays on this computer. Nothing is uploaded."
+    });
     save(window, QStringLiteral("enhance-zero"));
 }
 
@@ -323,13 +332,15 @@ TEST_F(Screens, ReadyWithoutHd)
     model.insert(QStringLiteral("disc"), QVariantMap{{QStringLiteral("source"), QStringLiteral("/home/p/.local/share/Pellamy/game")}});
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
-    EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
-    EXPECT_NE(findText(window, u("Make HD backgrounds")), nullptr);
-    EXPECT_NE(findText(window, u("Runs on this computer")), nullptr);
-    EXPECT_NE(findText(window, u("Not made yet")), nullptr);
-    EXPECT_NE(findText(window, u("game")), nullptr); // no remembered name: the folder's
-    EXPECT_NE(findText(window, u("Optional · takes a while, about 3 GB")), nullptr);
-    EXPECT_NE(findText(window, u("Optional · about 20 minutes")), nullptr);
+    expectShown(window, {
+        "ORIGINAL GRAPHICS",
+        "Make HD backgrounds",
+        "Runs on this computer",
+        "Not made yet",
+        "game", // no remembered name: the folder's
+        "Optional · takes a while, about 3 GB",
+        "Optional · about 20 minutes"
+    });
     save(window, QStringLiteral("ready-without-hd"));
 
     // Return presses Play; the HD card starts a first run on its screen.
@@ -346,11 +357,13 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
     model.imageCount = 300;
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
-    EXPECT_NE(findText(window, u("HD BACKGROUNDS READY")), nullptr);
-    EXPECT_NE(findText(window, u("Re-sculpt HD")), nullptr);
-    EXPECT_NE(findText(window, u("300 scenes ready")), nullptr);
-    EXPECT_NE(findText(window, u("300 re-sculpted scenes")), nullptr);
-    EXPECT_NE(findText(window, u("NEVERHOOD.iso")), nullptr);
+    expectShown(window, {
+        "HD BACKGROUNDS READY",
+        "Re-sculpt HD",
+        "300 scenes ready",
+        "300 re-sculpted scenes",
+        "NEVERHOOD.iso"
+    });
     save(window, QStringLiteral("ready-with-hd"));
 
     // Each switch writes its field, and follows the model afterwards.
@@ -446,11 +459,13 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     model.imageCount = 12;
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
-    EXPECT_NE(findText(window, u("Sculpting in HD…")), nullptr);
-    EXPECT_NE(findText(window, u("12 of 240 scenes")), nullptr);
-    EXPECT_NE(findText(window, u("Sculpting 3 of 120 · about 2h 3m left")), nullptr);
-    EXPECT_NE(findText(window, u("Upscaling characters… 40 of 900")), nullptr);
-    EXPECT_NE(findText(window, u("The game stopped unexpectedly. Could not find the data files.")), nullptr);
+    expectShown(window, {
+        "Sculpting in HD…",
+        "12 of 240 scenes",
+        "Sculpting 3 of 120 · about 2h 3m left",
+        "Upscaling characters… 40 of 900",
+        "The game stopped unexpectedly. Could not find the data files."
+    });
     save(window, QStringLiteral("ready-sprite-video-runs"));
 
     // The running sprite pipeline ends with its flags recorded by the model.
