@@ -68,21 +68,22 @@ void BLBArchive::readDirectory()
         throw PellError::badData();
     const std::uint64_t count = u32(header, 12);
 
-    const Bytes hashes = read(headerSize, std::int64_t(count * 4));
-    const Bytes records = read(headerSize + count * 4, std::int64_t(count * recordSize));
-    if (hashes.size() != count * 4 || records.size() != count * recordSize)
+    // The hash table and the record table follow each other: one read.
+    const std::uint64_t hashesSize = count * 4;
+    const Bytes tables = read(headerSize, std::int64_t(hashesSize + count * recordSize));
+    if (tables.size() != hashesSize + count * recordSize)
         throw PellError::badData();
 
     m_entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t r = i * recordSize;
+        const std::size_t r = hashesSize + i * recordSize;
         m_entries.push_back({
-            .hash = u32(hashes, i * 4),
-            .type = records[r],
-            .compression = records[r + 1],
-            .offset = u32(records, r + 8),
-            .diskSize = u32(records, r + 12),
-            .size = u32(records, r + 16),
+            .hash = u32(tables, i * 4),
+            .type = tables[r],
+            .compression = tables[r + 1],
+            .offset = u32(tables, r + 8),
+            .diskSize = u32(tables, r + 12),
+            .size = u32(tables, r + 16),
         });
     }
 }
