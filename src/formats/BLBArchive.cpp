@@ -54,6 +54,7 @@ BLBArchive::BLBArchive(const QString &path)
 BLBArchive::BLBArchive(std::unique_ptr<QIODevice> device, const QString &name)
     : m_handle(std::move(device))
     , m_name(name)
+    , m_size(std::max<qint64>(m_handle->size(), 0))
 {
     readDirectory();
 }
@@ -103,12 +104,11 @@ Bytes BLBArchive::read(std::uint64_t offset, std::int64_t count)
 {
     // Never allocate for bytes that the file does not have: a count or an
     // offset past the end is only a short read.
-    const qint64 fileSize = m_handle->size();
-    if (offset >= static_cast<std::uint64_t>(std::max<qint64>(fileSize, 0)))
+    if (offset >= static_cast<std::uint64_t>(m_size))
         return {};
     if (!m_handle->seek(static_cast<qint64>(offset)))
         failWithDeviceError();
-    const qint64 left = fileSize - static_cast<qint64>(offset);
+    const qint64 left = m_size - static_cast<qint64>(offset);
     Bytes bytes(static_cast<std::size_t>(std::max<qint64>(0, std::min<qint64>(count, left))));
     std::size_t got = 0;
     while (got < bytes.size()) {
