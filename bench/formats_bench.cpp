@@ -9,7 +9,6 @@
 #include "support/DclPeers.h"
 #include "support/Samples.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>

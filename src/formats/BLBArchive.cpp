@@ -54,6 +54,7 @@ BLBArchive::BLBArchive(const QString &path)
 BLBArchive::BLBArchive(std::unique_ptr<QIODevice> device, const QString &name)
     : m_handle(std::move(device))
     , m_name(name)
+    , m_size(std::max<qint64>(m_handle->size(), 0))
 {
     readDirectory();
 }
@@ -68,21 +69,22 @@ void BLBArchive::readDirectory()
         throw PellError::badData();
     const std::uint64_t count = u32(header, 12);
 
-    const Bytes hashes = read(headerSize, std::int64_t(count * 4));
-    const Bytes records = read(headerSize + count * 4, std::int64_t(count * recordSize));
-    if (hashes.size() != count * 4 || records.size() != count * recordSize)
+    // The hash table and the record table follow each other: one read.
+    const std::uint64_t hashesSize = count * 4;
+    const Bytes tables = read(headerSize, std::int64_t(hashesSize + count * recordSize));
+    if (tables.size() != hashesSize + count * recordSize)
         throw PellError::badData();
 
     m_entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t r = i * recordSize;
+        const std::size_t r = hashesSize + i * recordSize;
         m_entries.push_back({
-            .hash = u32(hashes, i * 4),
-            .type = records[r],
-            .compression = records[r + 1],
-            .offset = u32(records, r + 8),
-            .diskSize = u32(records, r + 12),
-            .size = u32(records, r + 16),
+            .hash = u32(tables, i * 4),
+            .type = tables[r],
+            .compression = tables[r + 1],
+            .offset = u32(tables, r + 8),
+            .diskSize = u32(tables, r + 12),
+            .size = u32(tables, r + 16),
         });
     }
 }
@@ -102,12 +104,11 @@ Bytes BLBArchive::read(std::uint64_t offset, std::int64_t count)
 {
     // Never allocate for bytes that the file does not have: a count or an
     // offset past the end is only a short read.
-    const qint64 fileSize = m_handle->size();
-    if (offset >= static_cast<std::uint64_t>(std::max<qint64>(fileSize, 0)))
+    if (offset >= static_cast<std::uint64_t>(m_size))
         return {};
     if (!m_handle->seek(static_cast<qint64>(offset)))
         failWithDeviceError();
-    const qint64 left = fileSize - static_cast<qint64>(offset);
+    const qint64 left = m_size - static_cast<qint64>(offset);
     Bytes bytes(static_cast<std::size_t>(std::max<qint64>(0, std::min<qint64>(count, left))));
     std::size_t got = 0;
     while (got < bytes.size()) {

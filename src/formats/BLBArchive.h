@@ -52,6 +52,7 @@ private:
 
     std::unique_ptr<QIODevice> m_handle;
     QString m_name;
+    qint64 m_size = 0; // of the file, taken once when it is opened
     std::vector<BLBEntry> m_entries;
 };
 

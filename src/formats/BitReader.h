@@ -48,7 +48,9 @@ public:
             m_count += taken * 8;
             // Bits of the word above the taken bytes were shifted in too; clear
             // them so that peek() only ever shows bits that were consumed.
-            m_buffer &= m_count >= 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << m_count) - 1);
+            // (Whole bytes are taken only while they fit below bit 63, so
+            // m_count stays under 64 here.)
+            m_buffer &= (std::uint64_t{1} << m_count) - 1;
             return;
         }
         while (m_count <= 56 && m_next < m_size) {

@@ -2,7 +2,6 @@
 
 #include "model/PellError.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace pellamy::DCL {

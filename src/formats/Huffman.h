@@ -20,8 +20,9 @@ public:
     // code matches.
     int decode(BitReader &reader) const;
 
-    // The same decoding through a table indexed by the next maxLength() bits:
-    // the result and the failures are exactly those of decode().
+    // The same decoding through a table indexed by as many next bits as the
+    // longest code has: the result and the failures are exactly those of
+    // decode().
     int decodeFast(BitReader &reader) const
     {
         if (reader.available() < m_maxLen)
@@ -32,10 +33,6 @@ public:
         reader.skip(entry.length);
         return entry.symbol;
     }
-
-    const std::vector<int> &count() const { return m_count; }
-    const std::vector<int> &symbol() const { return m_symbol; }
-    unsigned maxLength() const { return m_maxLen; }
 
 private:
     struct Entry {

@@ -1,5 +1,6 @@
 #include "support/DclPeers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,19 +29,32 @@ struct Streams {
     Bytes out;
 };
 
-unsigned int readBuf(char *buf, unsigned int *size, void *param)
+// Both libraries pull their input and push their output through callbacks
+// with a cookie; these serve either from a Streams.
+std::size_t take(void *param, void *buf, std::size_t size)
 {
     auto *s = static_cast<Streams *>(param);
-    const std::size_t n = std::min<std::size_t>(*size, s->in->size() - s->next);
+    const std::size_t n = std::min(size, s->in->size() - s->next);
     std::memcpy(buf, s->in->data() + s->next, n);
     s->next += n;
-    return static_cast<unsigned int>(n);
+    return n;
+}
+
+void give(void *param, const void *buf, std::size_t size)
+{
+    auto *s = static_cast<Streams *>(param);
+    const auto *bytes = static_cast<const std::uint8_t *>(buf);
+    s->out.insert(s->out.end(), bytes, bytes + size);
+}
+
+unsigned int readBuf(char *buf, unsigned int *size, void *param)
+{
+    return static_cast<unsigned int>(take(param, buf, *size));
 }
 
 void writeBuf(char *buf, unsigned int *size, void *param)
 {
-    auto *s = static_cast<Streams *>(param);
-    s->out.insert(s->out.end(), buf, buf + *size);
+    give(param, buf, *size);
 }
 
 } // namespace
@@ -68,27 +82,15 @@ std::optional<Bytes> stormExplode(const Bytes &stream, std::size_t expectedSize)
 
 std::optional<Bytes> dynamiteExplode(const Bytes &stream)
 {
-    struct Cookie {
-        const Bytes *in;
-        std::size_t next = 0;
-        Bytes out;
-    } cookie{&stream};
-    auto reader = [](void *buffer, size_t size, void *c) -> size_t {
-        auto *k = static_cast<Cookie *>(c);
-        const std::size_t n = std::min(size, k->in->size() - k->next);
-        std::memcpy(buffer, k->in->data() + k->next, n);
-        k->next += n;
-        return n;
-    };
-    auto writer = [](void *buffer, size_t size, void *c) -> size_t {
-        auto *k = static_cast<Cookie *>(c);
-        auto *bytes = static_cast<const std::uint8_t *>(buffer);
-        k->out.insert(k->out.end(), bytes, bytes + size);
+    Streams s{&stream};
+    auto reader = [](void *buffer, size_t size, void *param) { return take(param, buffer, size); };
+    auto writer = [](void *buffer, size_t size, void *param) {
+        give(param, buffer, size);
         return size;
     };
-    if (dynamite_explode(reader, writer, &cookie) != DYNAMITE_SUCCESS)
+    if (dynamite_explode(reader, writer, &s) != DYNAMITE_SUCCESS)
         return std::nullopt;
-    return cookie.out;
+    return s.out;
 }
 
 } // namespace pellamy::test
