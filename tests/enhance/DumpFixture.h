@@ -81,6 +81,25 @@ std::optional<PellError> failureOf(Run &&run)
     return std::nullopt;
 }
 
+// A pipeline's `pipelineRun` (SpriteEnhancer::run, VideoEnhancer::run) on the
+// stand-in tools in a DumpFolders, its results in `outDir`, its reports recorded.
+template<typename Update, auto pipelineRun>
+struct EnhancerRun : DumpFolders, RecordedRun<Update> {
+    const QString outDir;
+
+    explicit EnhancerRun(const QString &outName) : outDir(dir.file(outName)) {}
+
+    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
+    {
+        pipelineRun(engine, workDir, outDir, bundle, this->progress(), this->stopper.get_token(), stallLimit);
+    }
+
+    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
+    {
+        return failureOf([&] { run(stallLimit); });
+    }
+};
+
 // pellamy-cli run as a child, its output collected.
 struct CliRun {
     QProcess process;

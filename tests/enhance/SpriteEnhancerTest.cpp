@@ -26,17 +26,9 @@ namespace {
 using test::ScopedEnv;
 using Update = SpriteEnhancer::Update;
 
-class SpriteEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
+class SpriteEnhancerTest : public testing::Test, protected test::EnhancerRun<Update, &SpriteEnhancer::run> {
 protected:
-    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        SpriteEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
-    }
-
-    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        return test::failureOf([&] { run(stallLimit); });
-    }
+    SpriteEnhancerTest() : EnhancerRun(QStringLiteral("hd-sprites")) {}
 
     std::vector<Update> updatesOf(const QString &stage) const
     {
@@ -62,8 +54,6 @@ protected:
         EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("old")});
         EXPECT_EQ(test::readFile(outDir + QStringLiteral("/old/1.png")), "previous");
     }
-
-    const QString outDir = dir.file(QStringLiteral("hd-sprites"));
 };
 
 TEST_F(SpriteEnhancerTest, assemblesOneFolderPerGroupWithItsPalette)

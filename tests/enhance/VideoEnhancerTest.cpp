@@ -104,17 +104,9 @@ TEST(WriteJpegTest, writesAJpegOfTheGivenQuality)
     }
 }
 
-class VideoEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
+class VideoEnhancerTest : public testing::Test, protected test::EnhancerRun<Update, &VideoEnhancer::run> {
 protected:
-    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        VideoEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
-    }
-
-    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        return test::failureOf([&] { run(stallLimit); });
-    }
+    VideoEnhancerTest() : EnhancerRun(QStringLiteral("hd-video")) {}
 
     // The videos the upscaler was run on, by the name of their folder.
     QStringList upscaledVideos() const
@@ -129,8 +121,6 @@ protected:
     {
         test::writeFile(outDir + u'/' + name + QStringLiteral("/0001.jpg"), "earlier");
     }
-
-    const QString outDir = dir.file(QStringLiteral("hd-video"));
 };
 
 TEST_F(VideoEnhancerTest, storesEachVideoAsJpegFramesTwiceTheSize)
