@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -97,6 +99,18 @@ struct EnhancerRun : DumpFolders, RecordedRun<Update> {
     std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
     {
         return failureOf([&] { run(stallLimit); });
+    }
+
+    // A run with a one-second stall limit fails as bad data soon after that
+    // second, its engine ended.
+    void expectEndedAfterStall()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runFailing(std::chrono::seconds(1)), PellError::badData());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(took, std::chrono::seconds(1));
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_TRUE(processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
     }
 };
 

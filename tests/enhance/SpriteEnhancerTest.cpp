@@ -234,12 +234,7 @@ TEST_F(SpriteEnhancerTest, aHungEngineIsEndedAfterTheStallLimit)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv sprites("FAKE_ENGINE_SPRITES", c.sprites);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(runFailing(1s), PellError::badData());
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GT(took, 1s);
-        EXPECT_LT(took, 5s);
-        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
+        expectEndedAfterStall();
         EXPECT_TRUE(upscalerCalls().isEmpty());
         expectPreviousResult();
     }

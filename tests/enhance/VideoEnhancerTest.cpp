@@ -227,12 +227,7 @@ TEST_F(VideoEnhancerTest, aDumpWithoutProgressIsEndedAfterTheStallLimit)
 {
     ScopedEnv videos("FAKE_ENGINE_VIDEOS", "intro:1");
     ScopedEnv hang("FAKE_ENGINE_HANG", "1");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runFailing(1s), PellError::badData());
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(took, 1s);
-    EXPECT_LT(took, 5s);
-    EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
+    expectEndedAfterStall();
     // What was finished stays.
     EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
 }
