@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -80,6 +82,37 @@ std::optional<PellError> failureOf(Run &&run)
     }
     return std::nullopt;
 }
+
+// A pipeline's `pipelineRun` (SpriteEnhancer::run, VideoEnhancer::run) on the
+// stand-in tools in a DumpFolders, its results in `outDir`, its reports recorded.
+template<typename Update, auto pipelineRun>
+struct EnhancerRun : DumpFolders, RecordedRun<Update> {
+    const QString outDir;
+
+    explicit EnhancerRun(const QString &outName) : outDir(dir.file(outName)) {}
+
+    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
+    {
+        pipelineRun(engine, workDir, outDir, bundle, this->progress(), this->stopper.get_token(), stallLimit);
+    }
+
+    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
+    {
+        return failureOf([&] { run(stallLimit); });
+    }
+
+    // A run with a one-second stall limit fails as bad data soon after that
+    // second, its engine ended.
+    void expectEndedAfterStall()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(runFailing(std::chrono::seconds(1)), PellError::badData());
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(took, std::chrono::seconds(1));
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_TRUE(processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
+    }
+};
 
 // pellamy-cli run as a child, its output collected.
 struct CliRun {

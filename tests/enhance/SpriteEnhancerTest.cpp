@@ -26,17 +26,9 @@ namespace {
 using test::ScopedEnv;
 using Update = SpriteEnhancer::Update;
 
-class SpriteEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
+class SpriteEnhancerTest : public testing::Test, protected test::EnhancerRun<Update, &SpriteEnhancer::run> {
 protected:
-    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        SpriteEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
-    }
-
-    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        return test::failureOf([&] { run(stallLimit); });
-    }
+    SpriteEnhancerTest() : EnhancerRun(QStringLiteral("hd-sprites")) {}
 
     std::vector<Update> updatesOf(const QString &stage) const
     {
@@ -62,8 +54,6 @@ protected:
         EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("old")});
         EXPECT_EQ(test::readFile(outDir + QStringLiteral("/old/1.png")), "previous");
     }
-
-    const QString outDir = dir.file(QStringLiteral("hd-sprites"));
 };
 
 TEST_F(SpriteEnhancerTest, assemblesOneFolderPerGroupWithItsPalette)
@@ -244,12 +234,7 @@ TEST_F(SpriteEnhancerTest, aHungEngineIsEndedAfterTheStallLimit)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv sprites("FAKE_ENGINE_SPRITES", c.sprites);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(runFailing(1s), PellError::badData());
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_GT(took, 1s);
-        EXPECT_LT(took, 5s);
-        EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
+        expectEndedAfterStall();
         EXPECT_TRUE(upscalerCalls().isEmpty());
         expectPreviousResult();
     }

@@ -104,17 +104,9 @@ TEST(WriteJpegTest, writesAJpegOfTheGivenQuality)
     }
 }
 
-class VideoEnhancerTest : public testing::Test, protected test::DumpFolders, protected test::RecordedRun<Update> {
+class VideoEnhancerTest : public testing::Test, protected test::EnhancerRun<Update, &VideoEnhancer::run> {
 protected:
-    void run(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        VideoEnhancer::run(engine, workDir, outDir, bundle, progress(), stopper.get_token(), stallLimit);
-    }
-
-    std::optional<PellError> runFailing(std::chrono::milliseconds stallLimit = engineStallLimit)
-    {
-        return test::failureOf([&] { run(stallLimit); });
-    }
+    VideoEnhancerTest() : EnhancerRun(QStringLiteral("hd-video")) {}
 
     // The videos the upscaler was run on, by the name of their folder.
     QStringList upscaledVideos() const
@@ -129,8 +121,6 @@ protected:
     {
         test::writeFile(outDir + u'/' + name + QStringLiteral("/0001.jpg"), "earlier");
     }
-
-    const QString outDir = dir.file(QStringLiteral("hd-video"));
 };
 
 TEST_F(VideoEnhancerTest, storesEachVideoAsJpegFramesTwiceTheSize)
@@ -237,12 +227,7 @@ TEST_F(VideoEnhancerTest, aDumpWithoutProgressIsEndedAfterTheStallLimit)
 {
     ScopedEnv videos("FAKE_ENGINE_VIDEOS", "intro:1");
     ScopedEnv hang("FAKE_ENGINE_HANG", "1");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runFailing(1s), PellError::badData());
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GT(took, 1s);
-    EXPECT_LT(took, 5s);
-    EXPECT_TRUE(test::processesMentioning(dir.path()).isEmpty()) << "the engine still runs";
+    expectEndedAfterStall();
     // What was finished stays.
     EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
 }
