@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
                              return;
                          delegate.setModel(&model);
                          delegate.setWindow(window);
-                         window->raise();
+                         // Shown by its own `visible`; a window mapped just now is on top already.
                          window->requestActivate();
                      });
     engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));

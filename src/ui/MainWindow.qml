@@ -9,6 +9,7 @@ ApplicationWindow {
     required property QtObject model
 
     title: "Pellamy"
+    visible: true
     color: Theme.ground
     width: 1100
     height: 720 + menuBar.height
