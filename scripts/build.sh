@@ -5,5 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 upscaler="$("$root/scripts/setup.sh" | tail -n 1)"
 build="${PELLAMY_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DPELLAMY_UPSCALER_DIR="$upscaler" >/dev/null
+launcher=()
+# A compiler cache, where the machine has one, makes rebuilds in other clones quick.
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$root" -B "$build" -G Ninja -DPELLAMY_UPSCALER_DIR="$upscaler" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"

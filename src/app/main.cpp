@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "QuitOnSignal.h"
 
+#include "Version.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellamy"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(PELLAMY_VERSION));
     // Lets the desktop match the window with the installed launcher and icon;
     // the installed icon theme holds our icon under the same id.
     const QString appId = QStringLiteral("io.github.pellamy.Pellamy");
