@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/DiscDrives.h"
 #include "model/FileTree.h"
 #include "model/GameDisc.h"
 #include "model/PellError.h"
@@ -189,7 +190,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
         const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
         const QString chosen = QDir::cleanPath(request.path);
         if (chosen != home) {
-            m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
+            m_defaults.setValue(QLatin1String(Settings::discName), DiscDrives::nameOf(chosen));
             emit discNameChanged();
         }
         if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))

@@ -12,13 +12,16 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QProcess;
 
 namespace pellamy {
 
+class DriveWatcher;
 class GameLauncher;
 
 // The one object holding the application's state. It lives on the main
@@ -89,6 +92,9 @@ private:
     Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
     Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
+    // A disc drive holding a disc of the game, or empty; looked for only
+    // after watchDrives().
+    Q_PROPERTY(QString discInDrive READ discInDrive NOTIFY discInDriveChanged)
 
 public:
     // Runs the start-up: reads the switches, creates the support folders and,
@@ -154,6 +160,12 @@ public:
     // Whether an import that leaves the HD backgrounds to be made hands over
     // to their pipeline (on by default); a tool that only imports turns it off.
     void setEnhancesAfterImport(bool on) { m_enhancesAfterImport = on; }
+    // Starts looking into `drives` (the machine's disc drives) every few
+    // seconds for a disc of the game, while no import runs.
+    void watchDrives(std::function<QStringList()> drives, std::chrono::milliseconds interval);
+    QString discInDrive() const;
+    // Imports the disc in the drive that discInDrive names, read from the drive itself.
+    Q_INVOKABLE void openDiscInDrive();
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
@@ -233,6 +245,7 @@ signals:
     void spritesVersionChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
+    void discInDriveChanged();
 
 protected:
     // The import's hand-over to the background pipeline once a game is
@@ -327,6 +340,7 @@ private:
     std::deque<PendingOpen> m_pendingOpens;
     TaskSlot m_importTask;
     bool m_enhancesAfterImport = true;
+    DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };

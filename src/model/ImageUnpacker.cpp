@@ -1,5 +1,6 @@
 #include "model/ImageUnpacker.h"
 
+#include "model/DiscImageSource.h"
 #include "model/PellError.h"
 #include "model/UniqueFd.h"
 
@@ -38,18 +39,7 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
-    const QByteArray path = QFile::encodeName(image);
-    // The reader takes an empty name for its standard input.
-    if (path.isEmpty())
-        throw PellError::mountFailed(QStringLiteral("No image was given."));
-    // A named pipe would hold the open until some program wrote to it (and
-    // an image is read twice); terminals and other devices hold no image.
-    // Disc drives are block devices and are read like files.
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-        throw PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive."));
-    if (archive_read_open_filename(a, path.constData(), 1 << 20) != ARCHIVE_OK)
-        throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(a)));
+    openDiscImage(a, image);
     return reader;
 }
 
