@@ -221,6 +221,18 @@ void AppModel::chooseDisc() { emit discChoiceRequested(); }
 
 void AppModel::forgetDisc()
 {
+    // The pipelines read this disc's copy: stop them before it goes. What
+    // they finished stays; a failure they report on the way out is not the
+    // player's concern any more.
+    m_enhanceTask.cancel();
+    m_videoTask.cancel();
+    m_spriteTask.cancel();
+    setIsEnhancing(false);
+    setIsEnhancingVideos(false);
+    setIsEnhancingSprites(false);
+    setSpritesWaiting(false);
+    // An error belongs to the disc it came from.
+    setErrorMessage({});
     if (m_disc)
         detach(*m_disc);
     setDisc(std::nullopt);

@@ -169,8 +169,9 @@ public:
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
-    // Removes the installed game and returns to the welcome screen. The HD
-    // results, saved games and completion flags stay.
+    // Stops the pipelines, removes the installed game and returns to the
+    // welcome screen with no error showing. The HD results, saved games and
+    // completion flags stay.
     Q_INVOKABLE void forgetDisc();
     // At quit: asks the pipelines to stop and the game to end, detaches a
     // mounted image, waits for nothing.
