@@ -1,18 +1,15 @@
-// pellamy-engine with stand-ins for ScummVM (shell scripts chosen through
-// PELLAMY_SCUMMVM) for what stock ScummVM cannot be made to show on demand.
+// The staged pellamy-engine (our build of ScummVM) run headless, with SDL's
+// dummy drivers: a call it cannot play ends with one "Error:" line and
+// status 1, never in a dialog that waits for somebody.
 
 #include "EngineProcess.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace pellamy {
 namespace {
@@ -21,161 +18,88 @@ class PellamyEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        config = dir.file("pellamy config.ini");
-        test::writeFile(config, "[scummvm]\ngfx_mode=opengl\n\n[neverhood]\npath=/nowhere\n");
+        // ScummVM keeps files of its own under the home folder: keep them here.
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.file("home"));
+        env.insert("XDG_CONFIG_HOME", dir.file("home/config"));
+        env.insert("XDG_CACHE_HOME", dir.file("home/cache"));
+        env.insert("SDL_VIDEODRIVER", "dummy");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        QDir().mkpath(dir.file("not the game"));
+        test::writeFile(dir.file("not the game/readme.txt"), "hello");
     }
 
-    // A ScummVM that notes its process id, prints its arguments and then
-    // runs `body`.
-    void writeScummVM(const QByteArray &body)
+    // A configuration as the application writes it, headless, with `extra`
+    // lines in the game's section.
+    QString writeConfig(const QString &gfxMode = "surfacesdl", const QString &extra = {})
     {
-        test::writeScript(dir.file("scummvm"), "#!/bin/sh\n"
-                                               "echo $$ > '" + dir.file("scummvm.pid").toUtf8() + "'\n"
-                                               "printf 'arg %s\\n' \"$@\"\n"
-                                               + body);
+        const QString path = dir.file("pellamy config.ini");
+        test::writeFile(path, QStringLiteral("[scummvm]\ngfx_mode=%1\nfullscreen=false\nsavepath=%2\n"
+                                             "confirm_exit=false\ngui_return_to_launcher_at_exit=false\n\n"
+                                             "[neverhood]\ngameid=neverhood\nengineid=neverhood\n"
+                                             "description=The Neverhood\npath=%3\nextrapath=%4\n%5")
+                                  .arg(gfxMode, dir.file("saves"), dir.file("not the game"),
+                                       test::stagedBundle().engineData(), extra)
+                                  .toUtf8());
+        return path;
     }
 
-    void start(const QStringList &arguments)
+    // Runs the engine to its end; its exit code, and its output lines.
+    int run(const QStringList &arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELLAMY_SCUMMVM", dir.file("scummvm"));
+        QProcess engine;
         engine.setProcessEnvironment(env);
         engine.setProcessChannelMode(QProcess::MergedChannels);
         engine.start(test::stagedBundle().engine(), arguments);
-        ASSERT_TRUE(engine.waitForStarted());
-    }
-    void start() { start({"--config=" + config, "neverhood"}); }
-
-    // pellamy-engine's exit code (128 + signal when ScummVM was killed).
-    int finish(int milliseconds = 15000)
-    {
-        EXPECT_TRUE(engine.waitForFinished(milliseconds));
+        EXPECT_TRUE(engine.waitForStarted());
+        EXPECT_TRUE(engine.waitForFinished(15000)) << "the engine did not end";
+        if (engine.state() != QProcess::NotRunning) {
+            engine.kill();
+            engine.waitForFinished();
+        }
         output = QString::fromUtf8(engine.readAll()).split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(engine.exitStatus(), QProcess::NormalExit);
         return engine.exitCode();
     }
 
-    pid_t scummvmPid()
+    // The line Pellamy shows the player: the last that holds "Error".
+    QString errorLine() const
     {
-        for (int i = 0; i < 250 && test::readFile(dir.file("scummvm.pid")).isEmpty(); ++i)
-            QThread::msleep(20);
-        return test::readFile(dir.file("scummvm.pid")).trimmed().toInt();
+        for (auto line = output.rbegin(); line != output.rend(); ++line)
+            if (line->contains("Error"))
+                return *line;
+        return {};
     }
 
     test::TempDir dir;
-    QString config;
-    QProcess engine;
+    QProcessEnvironment env;
     QStringList output;
 };
 
-TEST_F(PellamyEngine, PassesTheTwoArgumentsOnAndExitsWithScummVMsStatus)
+TEST_F(PellamyEngine, ACallItCannotPlayIsOneErrorLineAndStatusOne)
 {
-    writeScummVM("echo 'to stderr' >&2\nexit 3\n");
-    start();
-    EXPECT_EQ(finish(), 3);
-    EXPECT_EQ(output, (QStringList{"arg --config=" + config, "arg neverhood", "to stderr"}));
-}
-
-TEST_F(PellamyEngine, EndsAScummVMThatCannotStartTheGameAndKeepsItsReasonLast)
-{
-    writeScummVM("trap 'echo \"error: leaving\"; exit 0' TERM\n"
-                 "echo \"WARNING: The Neverhood failed to instantiate engine: Game data not found (target 'neverhood')!\"\n"
-                 "while :; do sleep 0.1; done\n");
-    start();
-    EXPECT_EQ(finish(), 1);
-    EXPECT_EQ(output.last(),
-              "WARNING: The Neverhood failed to instantiate engine: Game data not found (target 'neverhood')!");
-    EXPECT_TRUE(test::waitUntilGone(scummvmPid(), 2000));
-}
-
-TEST_F(PellamyEngine, AScummVMWithoutAWindowIsAFailureEvenWithStatusZero)
-{
-    writeScummVM("echo 'error: XDG_RUNTIME_DIR is invalid'\n"
-                 "echo 'WARNING: OpenGLGraphicsManager::endGFXTransaction: Could not load any graphics mode!!'\n"
-                 "exit 0\n");
-    start();
-    EXPECT_EQ(finish(), 1);
-    EXPECT_EQ(output.last(), "Error: ScummVM cannot start the game: "
-                             "OpenGLGraphicsManager::endGFXTransaction: Could not load any graphics mode!!");
-}
-
-TEST_F(PellamyEngine, ATerminateRequestEndsScummVMEvenWhenItIgnoresSIGTERM)
-{
-    const struct {
-        const char *why;
-        QByteArray body;
-        int status;
-        int atMostMilliseconds;
-    } cases[] = {
-        {"leaves on SIGTERM", "while :; do sleep 0.1; done\n", 128 + SIGTERM, 3000},
-        {"ignores SIGTERM", "trap '' TERM\nwhile :; do sleep 0.1; done\n", 128 + SIGKILL, 9000},
-    };
-    for (const auto &c : cases) {
-        QFile::remove(dir.file("scummvm.pid"));
-        writeScummVM(c.body);
-        start();
-        const pid_t scummvm = scummvmPid();
-        ASSERT_GT(scummvm, 0) << c.why;
-        QElapsedTimer clock;
-        clock.start();
-        engine.terminate();
-        EXPECT_EQ(finish(), c.status) << c.why;
-        EXPECT_LT(clock.elapsed(), c.atMostMilliseconds) << c.why;
-        EXPECT_TRUE(test::waitUntilGone(scummvm, 1000)) << c.why;
-    }
-}
-
-TEST_F(PellamyEngine, ScummVMDoesNotOutliveAKilledEngine)
-{
-    writeScummVM("trap '' TERM\nwhile :; do sleep 0.1; done\n");
-    start();
-    const pid_t scummvm = scummvmPid();
-    ASSERT_GT(scummvm, 0);
-    engine.kill();
-    engine.waitForFinished();
-    EXPECT_TRUE(test::waitUntilGone(scummvm, 2000));
-}
-
-TEST_F(PellamyEngine, RefusesDumpsWithOneErrorLineAndNoDoneMarker)
-{
-    writeScummVM("exit 0\n");
-    for (const char *key : {"pellamy_dump_sprites", "pellamy_dump_videos"}) {
-        const QString dumpFolder = dir.file(QStringLiteral("dump %1").arg(key));
-        QDir().mkpath(dumpFolder);
-        test::writeFile(config, QStringLiteral("[scummvm]\ngfx_mode=surfacesdl\n\n[neverhood]\n%1=%2\n")
-                                    .arg(key, dumpFolder).toUtf8());
-        start();
-        EXPECT_NE(finish(), 0) << key;
-        ASSERT_EQ(output.size(), 1) << key;
-        EXPECT_TRUE(output[0].contains("Error")) << qPrintable(output[0]);
-        EXPECT_TRUE(output[0].contains("not available yet")) << qPrintable(output[0]);
-        EXPECT_TRUE(QDir(dumpFolder).isEmpty()) << key;
-        EXPECT_FALSE(QFile::exists(dir.file("scummvm.pid"))) << "ScummVM was started for " << key;
-    }
-}
-
-TEST_F(PellamyEngine, BadCallsAreRefusedWithAnErrorLine)
-{
+    const QString config = "--config=" + writeConfig();
     const struct {
         const char *why;
         QStringList arguments;
-        QString scummvm;
+        QString config;     // written instead of the plain one when set
+        QString saying;     // what the error line says
     } cases[] = {
-        {"no arguments", {}, {}},
-        {"another game", {"--config=" + config, "monkey"}, {}},
-        {"three arguments", {"--config=" + config, "neverhood", "x"}, {}},
-        {"unreadable configuration", {"--config=" + dir.file("missing.ini"), "neverhood"}, {}},
-        {"ScummVM missing", {"--config=" + config, "neverhood"}, dir.file("no-scummvm")},
+        {"no arguments", {}, {}, "Error: no game to start"},
+        {"another game", {config, "monkey"}, {}, "Error: pellamy-engine: Unrecognized game 'monkey'"},
+        {"a stray argument", {config, "neverhood", "x"}, {}, "Stray argument"},
+        {"a configuration that is not there", {"--config=" + dir.file("missing.ini"), "neverhood"}, {},
+         "Error: cannot read the configuration file " + dir.file("missing.ini")},
+        {"a folder without the game", {config, "neverhood"}, {},
+         "Error: the game could not be run: Game data not found"},
+        {"OpenGL without a display", {config, "neverhood"}, "opengl",
+         "Error: OpenGLGraphicsManager::endGFXTransaction: Could not load any graphics mode"},
     };
     for (const auto &c : cases) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PELLAMY_SCUMMVM", c.scummvm.isEmpty() ? dir.file("scummvm") : c.scummvm);
-        engine.setProcessEnvironment(env);
-        engine.setProcessChannelMode(QProcess::MergedChannels);
-        engine.start(test::stagedBundle().engine(), c.arguments);
-        EXPECT_NE(finish(), 0) << c.why;
-        ASSERT_FALSE(output.isEmpty()) << c.why;
-        EXPECT_TRUE(output.last().contains("Error")) << c.why << ": " << qPrintable(output.last());
+        writeConfig(c.config.isEmpty() ? "surfacesdl" : c.config);
+        EXPECT_EQ(run(c.arguments), 1) << c.why << ":\n" << qPrintable(output.join('\n'));
+        EXPECT_TRUE(errorLine().startsWith("Error: ")) << c.why << ": " << qPrintable(errorLine());
+        EXPECT_TRUE(errorLine().contains(c.saying)) << c.why << ": " << qPrintable(errorLine());
     }
 }
 
