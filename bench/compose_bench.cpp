@@ -65,25 +65,28 @@ struct Scene {
     }
 };
 
+using Draw = void (*)(const Frame &, const Rect &, uint32_t *, int);
+
+// One full 640x480 frame drawn at 2x per iteration.
+void measure(benchmark::State &state, Scene &scene, const Frame &frame, Draw draw)
+{
+    for (auto _ : state) {
+        draw(frame, Rect{0, 0, W, H}, scene.out.data(), 2 * W);
+        benchmark::DoNotOptimize(scene.out.data());
+    }
+}
+
 void PlainSharpDoubling(benchmark::State &state)
 {
     Scene scene;
-    const Frame frame = scene.frame();
-    for (auto _ : state) {
-        doubleSharp(frame, Rect{0, 0, W, H}, scene.out.data(), 2 * W);
-        benchmark::DoNotOptimize(scene.out.data());
-    }
+    measure(state, scene, scene.frame(), doubleSharp);
 }
 BENCHMARK(PlainSharpDoubling)->Unit(benchmark::kMillisecond);
 
 void ComposeHdBackground(benchmark::State &state)
 {
     Scene scene;
-    const Frame frame = scene.frame();
-    for (auto _ : state) {
-        compose(frame, Rect{0, 0, W, H}, scene.out.data(), 2 * W);
-        benchmark::DoNotOptimize(scene.out.data());
-    }
+    measure(state, scene, scene.frame(), compose);
 }
 BENCHMARK(ComposeHdBackground)->Unit(benchmark::kMillisecond);
 
@@ -91,11 +94,7 @@ void ComposeHdBackgroundMidFade(benchmark::State &state)
 {
     Scene scene;
     scene.layers[1].fade = scene.fade.get();
-    const Frame frame = scene.frame();
-    for (auto _ : state) {
-        compose(frame, Rect{0, 0, W, H}, scene.out.data(), 2 * W);
-        benchmark::DoNotOptimize(scene.out.data());
-    }
+    measure(state, scene, scene.frame(), compose);
 }
 BENCHMARK(ComposeHdBackgroundMidFade)->Unit(benchmark::kMillisecond);
 
@@ -103,11 +102,7 @@ void ComposeWithoutHdSmooth(benchmark::State &state)
 {
     Scene scene;
     scene.layers[1].picture = nullptr;
-    const Frame frame = scene.frame(true);
-    for (auto _ : state) {
-        compose(frame, Rect{0, 0, W, H}, scene.out.data(), 2 * W);
-        benchmark::DoNotOptimize(scene.out.data());
-    }
+    measure(state, scene, scene.frame(true), compose);
 }
 BENCHMARK(ComposeWithoutHdSmooth)->Unit(benchmark::kMillisecond);
 
