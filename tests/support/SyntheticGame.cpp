@@ -142,6 +142,11 @@ SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &backgrou
     return game;
 }
 
+QString hdPictureName(std::uint32_t hash)
+{
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".png");
+}
+
 QString sceneKeys(const SceneRecipe &scene)
 {
     return QStringLiteral("pellamy_test_any_data=true\npellamy_test_start=%1,%2\n").arg(scene.module).arg(scene.scene);

@@ -117,6 +117,10 @@ inline constexpr std::uint32_t followingLogos[] = {0x8420221D, 0x30050A0A};
 // it showing test patterns of their own.
 SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &background);
 
+// The file name of the HD picture of the resource `hash`: 8 upper-case
+// hexadecimal digits and ".png".
+QString hdPictureName(std::uint32_t hash);
+
 // The configuration lines that start the engine on a synthetic game at
 // `scene`: accept archives no detection entry knows, start at the scene.
 QString sceneKeys(const SceneRecipe &scene);
