@@ -6,6 +6,7 @@
 #include "Version.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "model/DiscDrives.h"
 #include "ui/Graphics.h"
 
 #include <QGuiApplication>
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
+    model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});

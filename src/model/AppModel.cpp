@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/DiscDrives.h"
 #include "model/FileTree.h"
 #include "model/GameDisc.h"
 #include "model/PellError.h"
@@ -72,7 +73,15 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
         QTimer::singleShot(0, this, [this, game] { open(QUrl::fromLocalFile(game), true); });
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // An import writes into the support directory: it must not go on once
+    // the model (and, at quit, the process) is going away. It stops at its
+    // next file or block.
+    m_pendingOpens.clear();
+    m_importTask.cancel();
+    m_importTask.waitForAll();
+}
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
 QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
@@ -171,13 +180,14 @@ void AppModel::startNextOpen()
                 postToMainThread(context, [this, done, total] { setImportProgress(done, total); });
             };
             const ImportLock lock(supportDir, stop);
-            const Disc prepared = prepareDisc(request.path, progress);
-            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
+            const Disc prepared = prepareDisc(request.path, progress, stop);
+            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress, stop);
             detach(prepared);
         },
         [this, request, installed](const TaskOutcome &outcome) {
-            if (outcome.kind != TaskOutcome::Kind::cancelled)
-                finishOpen(request, *installed, outcome.errorMessage);
+            // A cancelled import ends in silence, like a restore.
+            const bool cancelled = outcome.kind == TaskOutcome::Kind::cancelled;
+            finishOpen(cancelled ? PendingOpen{request.path, true} : request, *installed, outcome.errorMessage);
         });
 }
 
@@ -189,7 +199,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
         const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
         const QString chosen = QDir::cleanPath(request.path);
         if (chosen != home) {
-            m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
+            m_defaults.setValue(QLatin1String(Settings::discName), DiscDrives::nameOf(chosen));
             emit discNameChanged();
         }
         if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
@@ -243,6 +253,13 @@ void AppModel::forgetDisc()
 
 void AppModel::shutdown()
 {
+    // The imports asked for after the running one end unstarted, and it
+    // ends as soon as it sees the cancellation.
+    if (!m_pendingOpens.empty()) {
+        m_runningOpens -= int(m_pendingOpens.size());
+        m_pendingOpens.clear();
+    }
+    m_importTask.cancel();
     m_enhanceTask.cancel();
     m_videoTask.cancel();
     m_spriteTask.cancel();

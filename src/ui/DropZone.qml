@@ -114,12 +114,22 @@ Item {
                 }
             }
         }
-        PellButton {
+        RowLayout {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            text: "Choose file…"
-            enabled: !zone.model.busy
-            onClicked: zone.model.chooseDisc()
+            spacing: 12
+            PellButton {
+                text: "Choose file…"
+                enabled: !zone.model.busy
+                onClicked: zone.model.chooseDisc()
+            }
+            // The game's CD in a drive: read straight from the drive, mounted or not.
+            OutlineButton {
+                visible: (zone.model.discInDrive ?? "") !== ""
+                text: "Disc in drive"
+                enabled: !zone.model.busy
+                onClicked: zone.model.openDiscInDrive()
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,45 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// An X server of our own, on the first free display number.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        m_server.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        m_server.start();
-        ::close(fds[1]);
-        if (m_server.waitForStarted(5000)) {
-            // Xvfb writes its display number once it accepts clients.
-            QByteArray number;
-            char c;
-            while (::read(fds[0], &c, 1) == 1 && c != '\n')
-                number.append(c);
-            if (!number.isEmpty())
-                m_name = QStringLiteral(":") + QString::fromLatin1(number);
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    const QString &name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
+using pellamy::test::VirtualDisplay;
 
 std::optional<std::string> windowName(Display *display, Window window)
 {

@@ -200,6 +200,25 @@ TEST_F(Screens, WelcomeIdle)
 
     click(window, choose);
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
+    EXPECT_EQ(findText(window, u("Disc in drive")), nullptr);
+}
+
+TEST_F(Screens, WelcomeOffersTheGameDiscInADrive)
+{
+    model.insert(QStringLiteral("discInDrive"), QStringLiteral("/dev/sr0"));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *drive = findText(window, u("Disc in drive"));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->isEnabled());
+    EXPECT_NE(findText(window, u("Choose file…")), nullptr);
+    save(window, QStringLiteral("welcome-disc-in-drive"));
+    click(window, drive);
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("openDiscInDrive")});
+
+    model.insert(QStringLiteral("busy"), true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drive->isEnabled());
 }
 
 TEST_F(Screens, WelcomeBusyShowsTheCopyAndStillTakesDrops)
