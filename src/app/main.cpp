@@ -6,6 +6,7 @@
 #include "model/AppModel.h"
 #include "model/DiscDrives.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -27,10 +28,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(appId);
     QGuiApplication::setWindowIcon(QIcon::fromTheme(appId));
 
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Plays The Neverhood from your own disc, with HD pictures."));
+    options.addHelpOption();
+    options.addVersionOption();
+    options.process(app);
+
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
     model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
+    model.findGpuDevices();
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
