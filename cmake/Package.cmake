@@ -8,9 +8,9 @@
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pellamy")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pellamy/licenses"
         RENAME Pellamy.GPL-3)
-if(PELLAMY_UPSCALER_DIR)
-    install(DIRECTORY "${PELLAMY_UPSCALER_DIR}/licenses/" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pellamy/licenses")
-endif()
+# The licences of the two npm packages the upscaler and its models come from,
+# as those packages ship them.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/packaging/licenses/" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pellamy/licenses")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pellamy)

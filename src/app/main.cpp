@@ -13,10 +13,18 @@
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <string_view>
+
 Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer in a terminal, with or without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v")
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
