@@ -1,30 +1,31 @@
 #include "AppDelegate.h"
+#include "CommandLine.h"
 #include "QuitOnSignal.h"
+#include "SingleInstance.h"
 
 #include "Version.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
 #include "model/DiscDrives.h"
+#include "ui/Graphics.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <string_view>
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
 int main(int argc, char *argv[])
 {
-    // --help and --version answer in a terminal, with or without a display.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg(argv[i]);
-        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v")
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (const auto answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
     }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
@@ -34,13 +35,17 @@ int main(int argc, char *argv[])
     // the installed icon theme holds our icon under the same id.
     const QString appId = QStringLiteral("io.github.pellamy.Pellamy");
     QGuiApplication::setDesktopFileName(appId);
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(appId));
+    // The icon theme has it when Pellamy is installed for the desktop; a tree
+    // run where it was unpacked or built has it beside the program.
+    const QString besideProgram = QCoreApplication::applicationDirPath()
+        + QStringLiteral("/../share/icons/hicolor/scalable/apps/") + appId + QStringLiteral(".svg");
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(appId, QIcon(besideProgram)));
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Plays The Neverhood from your own disc, with HD pictures."));
-    options.addHelpOption();
-    options.addVersionOption();
-    options.process(app);
+    SingleInstance instance(appId);
+    if (instance.handOverToRunning())
+        return 0;
+    instance.listen();
+    pellamy::ui::chooseRenderer();
 
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;
@@ -62,6 +67,7 @@ int main(int argc, char *argv[])
                          // Shown by its own `visible`; a window mapped just now is on top already.
                          window->requestActivate();
                      });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
     engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
     return app.exec();
 }

@@ -73,7 +73,15 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
         QTimer::singleShot(0, this, [this, game] { open(QUrl::fromLocalFile(game), true); });
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // An import writes into the support directory: it must not go on once
+    // the model (and, at quit, the process) is going away. It stops at its
+    // next file or block.
+    m_pendingOpens.clear();
+    m_importTask.cancel();
+    m_importTask.waitForAll();
+}
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
 QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
@@ -172,13 +180,14 @@ void AppModel::startNextOpen()
                 postToMainThread(context, [this, done, total] { setImportProgress(done, total); });
             };
             const ImportLock lock(supportDir, stop);
-            const Disc prepared = prepareDisc(request.path, progress);
-            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
+            const Disc prepared = prepareDisc(request.path, progress, stop);
+            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress, stop);
             detach(prepared);
         },
         [this, request, installed](const TaskOutcome &outcome) {
-            if (outcome.kind != TaskOutcome::Kind::cancelled)
-                finishOpen(request, *installed, outcome.errorMessage);
+            // A cancelled import ends in silence, like a restore.
+            const bool cancelled = outcome.kind == TaskOutcome::Kind::cancelled;
+            finishOpen(cancelled ? PendingOpen{request.path, true} : request, *installed, outcome.errorMessage);
         });
 }
 
@@ -221,6 +230,18 @@ void AppModel::chooseDisc() { emit discChoiceRequested(); }
 
 void AppModel::forgetDisc()
 {
+    // The pipelines read this disc's copy: stop them before it goes. What
+    // they finished stays; a failure they report on the way out is not the
+    // player's concern any more.
+    m_enhanceTask.cancel();
+    m_videoTask.cancel();
+    m_spriteTask.cancel();
+    setIsEnhancing(false);
+    setIsEnhancingVideos(false);
+    setIsEnhancingSprites(false);
+    setSpritesWaiting(false);
+    // An error belongs to the disc it came from.
+    setErrorMessage({});
     if (m_disc)
         detach(*m_disc);
     setDisc(std::nullopt);
@@ -232,6 +253,13 @@ void AppModel::forgetDisc()
 
 void AppModel::shutdown()
 {
+    // The imports asked for after the running one end unstarted, and it
+    // ends as soon as it sees the cancellation.
+    if (!m_pendingOpens.empty()) {
+        m_runningOpens -= int(m_pendingOpens.size());
+        m_pendingOpens.clear();
+    }
+    m_importTask.cancel();
     m_enhanceTask.cancel();
     m_videoTask.cancel();
     m_spriteTask.cancel();

@@ -18,6 +18,7 @@
 #include <vector>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 class QProcess;
 
@@ -193,11 +194,13 @@ public:
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
-    // Removes the installed game and returns to the welcome screen. The HD
-    // results, saved games and completion flags stay.
+    // Stops the pipelines, removes the installed game and returns to the
+    // welcome screen with no error showing. The HD results, saved games and
+    // completion flags stay.
     Q_INVOKABLE void forgetDisc();
-    // At quit: asks the pipelines to stop and the game to end, detaches a
-    // mounted image, waits for nothing.
+    // At quit: stops an import (and drops the ones asked for after it), asks
+    // the pipelines to stop and the game to end, detaches a mounted image,
+    // waits for nothing.
     Q_INVOKABLE void shutdown();
 
     // Starts (or restarts) the background pipeline; `redo` discards its
@@ -219,17 +222,22 @@ public:
     QString engineConfig(const QString &gameFolder, bool useHD) const;
 
     // Type-level steps of an import. They touch no model field and run on any
-    // thread; `progress` receives the bytes moved by the slow steps.
+    // thread; `progress` receives the bytes moved by the slow steps, and once
+    // `stop` is requested they throw Cancelled at the next file or block,
+    // leaving nothing half-made behind.
     //
     // The Disc of `url`: a folder is searched for the data folder, anything
     // else is unpacked as an image at the mount point first.
-    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {});
+    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {}, std::stop_token stop = {});
     // Unpacks `image` read-only at supportDirectory() + "/disc" and returns
     // that folder; a mount point that already holds the game is re-used.
-    static QString mountImage(const QString &image, const ImportProgress &progress = {});
+    static QString mountImage(const QString &image, const ImportProgress &progress = {}, std::stop_token stop = {});
     // Copies the data folder of `disc` to `dest` + "/DATA" through the staging
-    // folder "game-copying" next to `dest`, owner-writable.
-    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {});
+    // folder "game-copying" next to `dest`, owner-writable. The copy takes the
+    // place of a previous installation in one step; a failed or cancelled
+    // copy is removed and leaves the previous installation as it was.
+    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {},
+                        std::stop_token stop = {});
     // Removes the unpacked image of `disc`, if it has one; never fails.
     static void detach(const Disc &disc);
 

@@ -135,7 +135,9 @@ void openDiscImage(archive *reader, const QString &image)
         openRawTrack(reader, *track);
         return;
     }
-    if (archive_read_open_filename(reader, path.constData(), 1 << 20) != ARCHIVE_OK)
+    // Blocks of 64 KiB: bigger ones only make the copies through the page
+    // cache slower, smaller ones cost more calls.
+    if (archive_read_open_filename(reader, path.constData(), 64 << 10) != ARCHIVE_OK)
         throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(reader)));
 }
 

@@ -80,6 +80,10 @@ public:
 
     void start(QObject *context, TaskPriority priority, WorkerTask::Body body, WorkerTask::OnEnd onEnd);
     void cancel();
+    // Blocks until the thread of every task of this slot has ended, however
+    // long that takes: for work that stops promptly once cancelled and must
+    // not outlive its owner (an import writing into the support directory).
+    void waitForAll();
     // A task was started and its outcome has not been delivered yet.
     bool isActive() const { return m_current != nullptr; }
 
