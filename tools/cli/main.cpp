@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "model/SystemPath.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -42,7 +44,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellamy"));
 
-    QStringList args = app.arguments().mid(1);
+    // Paths as the system gives them, also those that are no UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(pellamy::SystemPath::fromBytes(argv[i]));
     if (args.isEmpty() || args.first() == QLatin1String("--help")) {
         std::fputs(usage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
