@@ -35,6 +35,9 @@ static const uint kMaxRetired = 16;
 
 // What a surface was drawn from: a bitmap, its palette, and its pixels as
 // drawn, to tell them from whatever the game draws over them later.
+// Animation frames (hash, frame, flips) and video frames are origins of the
+// same kind, with pictures from their own folders; sprites will add an alpha
+// edge over the layer below, which the compositor's Layer has room for.
 struct Origin {
 	uint32 serial;
 	uint32 hash;
