@@ -135,8 +135,8 @@ TEST_F(RawImageImport, EveryKindOfRipInstallsTheGame)
         ASSERT_TRUE(model.disc());
         EXPECT_EQ(model.screen(), Screen::ready);
         EXPECT_EQ(model.discName(), QFileInfo(opened).fileName());
-        // The same progress as for an ISO: every byte of the image's files.
-        EXPECT_EQ(unpackTotal, qint64(fileSize) * 3 + 2);
+        // The same progress as for an ISO: every byte of the data folder.
+        EXPECT_EQ(unpackTotal, qint64(fileSize) * 3);
         for (const char *file : gameFiles) {
             const QString name = QFileInfo(QLatin1String(file)).fileName();
             EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/")) + name), archiveBytes(name.toLower(), fileSize))
