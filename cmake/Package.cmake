@@ -32,14 +32,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link against (the prebuilt upscaler's too),
 # found by dpkg-shlibdeps; what is loaded at run time is listed by hand: the
-# QML modules of the window, Qt's platform plugins, a Vulkan driver (Mesa's
-# CPU one where there is no GPU), and what the engine needs
-# (PELLAMY_ENGINE_DEBIAN_DEPENDS, set beside the engine's build).
+# QML modules of the window, Qt's platform plugins and a Vulkan driver
+# (Mesa's CPU one where there is no GPU). Our engine build links SDL2,
+# libpng, libjpeg and zlib, which dpkg-shlibdeps finds like the rest.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(PELLAMY_RUNTIME_DEPENDS
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qtquick-layouts
     qml6-module-qtquick-shapes qml6-module-qtquick-templates qml6-module-qtquick-window
     qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel qt6-qpa-plugins
-    "mesa-vulkan-drivers | vulkan-icd" ${PELLAMY_ENGINE_DEBIAN_DEPENDS})
+    "mesa-vulkan-drivers | vulkan-icd")
 list(JOIN PELLAMY_RUNTIME_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

@@ -27,6 +27,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("hdSprites"), false},
         {QStringLiteral("isEnhancingSprites"), false},
         {QStringLiteral("spriteStage"), QString()},
+        {QStringLiteral("spritesWaiting"), false},
         {QStringLiteral("spriteDone"), qint64(0)},
         {QStringLiteral("spriteTotal"), qint64(0)},
         {QStringLiteral("discName"), QString()},

@@ -3,6 +3,7 @@
 #include "engine/Bundle.h"
 #include "engine/GpuDevices.h"
 #include "model/AppModel.h"
+#include "model/SystemPath.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -184,7 +185,7 @@ int enhance(const QStringList &arguments)
     // an import of PATH is queued behind that, as the window would do it.
     QTimer::singleShot(0, &model, [&] {
         if (!args.isEmpty())
-            model.open(QUrl::fromLocalFile(QFileInfo(args.first()).absoluteFilePath()), false);
+            model.open(SystemPath::toUrl(QFileInfo(args.first()).absoluteFilePath()), false);
     });
     bool started = false;
     QTimer::singleShot(0, &model, [&] { started = true; });

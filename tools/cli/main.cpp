@@ -3,6 +3,8 @@
 
 #include "Version.h"
 
+#include "model/SystemPath.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -76,7 +78,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Pellamy"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PELLAMY_VERSION));
 
-    QStringList args = app.arguments().mid(1);
+    // Paths as the system gives them, also those that are no UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(pellamy::SystemPath::fromBytes(argv[i]));
     if (args.isEmpty()) {
         std::fputs(qUtf8Printable(Help::overview()), stderr);
         return 2;
