@@ -116,6 +116,11 @@ TEST_F(RawImageImport, EveryKindOfRipInstallsTheGame)
                         "FILE \"enhanced.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n");
          }},
+        {"a sheet that says MODE2 for a MODE1 track",
+         [](const TempDir &d) {
+             put(d, "game.bin", mode1());
+             return put(d, "game.cue", "FILE \"game.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+         }},
         {"a sheet for a cooked MODE1/2048 track",
          [](const TempDir &d) {
              put(d, "game.bin", gameIso());
