@@ -60,9 +60,10 @@ void AppModel::finishEnhance(const TaskOutcome &outcome)
     const bool finishedUncancelled = outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested;
     if (finishedUncancelled) {
         m_defaults.setValue(QLatin1String(Settings::hdComplete), true);
+        setErrorMessage({}); // whatever failed before, this run has mended it
         if (m_screen == Screen::enhancing)
             setScreen(Screen::ready);
-    } else if (outcome.kind == TaskOutcome::Kind::failed) {
+    } else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested) {
         setErrorMessage(outcome.errorMessage);
         if (m_screen == Screen::enhancing)
             setScreen(Screen::ready);

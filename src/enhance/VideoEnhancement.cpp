@@ -53,7 +53,7 @@ void AppModel::finishVideoEnhance(const TaskOutcome &outcome)
 {
     if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested)
         setStoredFlag(Settings::videoComplete, true, &AppModel::videoCompleteChanged);
-    else if (outcome.kind == TaskOutcome::Kind::failed)
+    else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested)
         setErrorMessage(outcome.errorMessage);
     setIsEnhancingVideos(false);
     // However the run ended, a queued sprite run may go now.

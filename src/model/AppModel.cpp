@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/DiscDrives.h"
 #include "model/FileTree.h"
 #include "model/GameDisc.h"
 #include "model/PellError.h"
@@ -199,7 +200,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
         const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
         const QString chosen = QDir::cleanPath(request.path);
         if (chosen != home) {
-            m_defaults.setValue(QLatin1String(Settings::discName), SystemPath::forMessage(QFileInfo(chosen).fileName()));
+            m_defaults.setValue(QLatin1String(Settings::discName), SystemPath::forMessage(DiscDrives::nameOf(chosen)));
             emit discNameChanged();
         }
         if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
@@ -230,6 +231,18 @@ void AppModel::chooseDisc() { emit discChoiceRequested(); }
 
 void AppModel::forgetDisc()
 {
+    // The pipelines read this disc's copy: stop them before it goes. What
+    // they finished stays; a failure they report on the way out is not the
+    // player's concern any more.
+    m_enhanceTask.cancel();
+    m_videoTask.cancel();
+    m_spriteTask.cancel();
+    setIsEnhancing(false);
+    setIsEnhancingVideos(false);
+    setIsEnhancingSprites(false);
+    setSpritesWaiting(false);
+    // An error belongs to the disc it came from.
+    setErrorMessage({});
     if (m_disc)
         detach(*m_disc);
     setDisc(std::nullopt);

@@ -12,7 +12,9 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -20,6 +22,7 @@ class QProcess;
 
 namespace pellamy {
 
+class DriveWatcher;
 class GameLauncher;
 
 // The one object holding the application's state. It lives on the main
@@ -90,6 +93,9 @@ private:
     Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
     Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
+    // A disc drive holding a disc of the game, or empty; looked for only
+    // after watchDrives().
+    Q_PROPERTY(QString discInDrive READ discInDrive NOTIFY discInDriveChanged)
 
 public:
     // Runs the start-up: reads the switches, creates the support folders and,
@@ -155,11 +161,18 @@ public:
     // Whether an import that leaves the HD backgrounds to be made hands over
     // to their pipeline (on by default); a tool that only imports turns it off.
     void setEnhancesAfterImport(bool on) { m_enhancesAfterImport = on; }
+    // Starts looking into `drives` (the machine's disc drives) every few
+    // seconds for a disc of the game, while no import runs.
+    void watchDrives(std::function<QStringList()> drives, std::chrono::milliseconds interval);
+    QString discInDrive() const;
+    // Imports the disc in the drive that discInDrive names, read from the drive itself.
+    Q_INVOKABLE void openDiscInDrive();
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
-    // Removes the installed game and returns to the welcome screen. The HD
-    // results, saved games and completion flags stay.
+    // Stops the pipelines, removes the installed game and returns to the
+    // welcome screen with no error showing. The HD results, saved games and
+    // completion flags stay.
     Q_INVOKABLE void forgetDisc();
     // At quit: stops an import (and drops the ones asked for after it), asks
     // the pipelines to stop and the game to end, detaches a mounted image,
@@ -240,6 +253,7 @@ signals:
     void spritesVersionChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
+    void discInDriveChanged();
 
 protected:
     // The import's hand-over to the background pipeline once a game is
@@ -334,6 +348,7 @@ private:
     std::deque<PendingOpen> m_pendingOpens;
     TaskSlot m_importTask;
     bool m_enhancesAfterImport = true;
+    DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };

@@ -1,6 +1,8 @@
 #include "model/ImageUnpacker.h"
 
+#include "model/DiscImageSource.h"
 #include "model/PellError.h"
+#include "model/RawTrack.h"
 #include "model/SystemPath.h"
 #include "model/UniqueFd.h"
 #include "tasks/Cancellation.h"
@@ -31,14 +33,10 @@ namespace pellamy::ImageUnpacker {
 namespace {
 
 // The reader's text for its last failure, naming the image as a message
-// should: no bytes that are no text, no path too long to read.
+// should.
 QString readerText(archive *a, const Image &image)
 {
-    QByteArray text = archive_error_string(a);
-    const QByteArray path = SystemPath::toBytes(image.path);
-    if (!path.isEmpty())
-        text.replace(path, SystemPath::forMessage(image.path).toUtf8());
-    return SystemPath::forMessage(SystemPath::fromBytes(text.trimmed()));
+    return SystemPath::messageText(archive_error_string(a), image.path);
 }
 
 // The formats an image may be in. Deliberately not "all": mtree would read
@@ -59,20 +57,7 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const Image &image)
             throw PellError::mountFailed(readerText(a, image));
         return reader;
     }
-    const QByteArray path = SystemPath::toBytes(image.path);
-    // The reader takes an empty name for its standard input.
-    if (path.isEmpty())
-        throw PellError::mountFailed(QStringLiteral("No image was given."));
-    // A named pipe would hold the open until some program wrote to it (and
-    // an image is read twice); terminals and other devices hold no image.
-    // Disc drives are block devices and are read like files.
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-        throw PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive."));
-    // Blocks of 64 KiB: bigger ones only make the copies through the page
-    // cache slower, smaller ones cost more calls.
-    if (archive_read_open_filename(a, path.constData(), 64 << 10) != ARCHIVE_OK)
-        throw PellError::mountFailed(readerText(a, image));
+    openDiscImage(a, image.path);
     return reader;
 }
 
@@ -94,9 +79,18 @@ ImageFacts factsOf(const Image &image)
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return facts;
+    facts.readable = 0700 | ((st.st_mode & S_IRGRP) ? 0070u : 0u) | ((st.st_mode & S_IROTH) ? 0007u : 0u);
+    // A cue sheet is a few lines: what it holds is its data track.
+    try {
+        if (const std::optional<RawTrack> track = RawTrack::find(image.path)) {
+            facts.size = track->size();
+            return facts;
+        }
+    } catch (const PellError &) {
+        return facts; // opening the image says what is wrong with it
+    }
     const off_t end = ::lseek(fd.get(), 0, SEEK_END);
     facts.size = end > 0 ? qint64(end) : 0;
-    facts.readable = 0700 | ((st.st_mode & S_IRGRP) ? 0070u : 0u) | ((st.st_mode & S_IROTH) ? 0007u : 0u);
     return facts;
 }
 

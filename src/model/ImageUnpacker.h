@@ -8,8 +8,9 @@
 #include <stop_token>
 
 // Attaching a disc image without a disc-image tool: libarchive unpacks the
-// image (ISO 9660 with Rock Ridge and Joliet; tar, zip and 7-Zip archives are
-// read the same way) into a folder of ours, its files read-only.
+// image (ISO 9660 with Rock Ridge and Joliet, also as a BIN/CUE or raw .img
+// rip of whole CD sectors; tar, zip and 7-Zip archives are read the same way)
+// into a folder of ours, its files read-only.
 namespace pellamy::ImageUnpacker {
 
 // What is read: an image file or disc drive by its path, or, when `bytes` is

@@ -63,6 +63,13 @@ QString backgroundCounterText(std::int64_t done, std::int64_t total, const QStri
     return stage;
 }
 
+QString openPanelHint(bool hasSelection, bool typedPathMissing)
+{
+    if (typedPathMissing)
+        return QStringLiteral("There is no file or folder at that path.");
+    return hasSelection ? QString() : QStringLiteral("Nothing selected: Open takes this folder.");
+}
+
 QString dropZoneTitle(bool busy)
 {
     return busy ? QStringLiteral("Copying the game from your disc…")

@@ -29,6 +29,10 @@ QString dropZoneTitle(bool busy);
 // Bytes copied so far while a disc is being installed, e.g. "312 MB of 598 MB".
 QString copyProgressText(std::int64_t bytesDone, std::int64_t bytesTotal);
 
+// The open panel's line beside its buttons: what Open will take, or why a
+// typed path went nowhere.
+QString openPanelHint(bool hasSelection, bool typedPathMissing);
+
 // Ready screen: the hero.
 QString heroBadgeText(bool hdEnabled, std::int64_t hdImageCount);
 QString playButtonText(bool isPlaying);

@@ -34,6 +34,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spritesComplete"), false},
         {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
+        {QStringLiteral("discInDrive"), QString()},
     });
 }
 
@@ -46,6 +47,11 @@ void FakeModel::chooseDisc()
 {
     calls << QStringLiteral("chooseDisc");
     emit discChoiceRequested();
+}
+
+void FakeModel::openDiscInDrive()
+{
+    calls << QStringLiteral("openDiscInDrive");
 }
 
 void FakeModel::forgetDisc()
