@@ -2,6 +2,7 @@
 
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "tasks/StopSignals.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -19,14 +19,9 @@ namespace pellamy::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-// The first Ctrl-C asks the run to stop cleanly; a second one ends the tool at once.
-void onInterrupt(int signal)
-{
-    interrupted = 1;
-    std::signal(signal, SIG_DFL);
-}
+// Ctrl-C, a kill or a closed terminal: the first asks the run to stop
+// cleanly, a second one ends the tool at once.
+bool interrupted() { return StopSignals::received(); }
 
 QString timeLeftText(const std::optional<qint64> &seconds)
 {
@@ -76,14 +71,16 @@ private:
     QString m_last;
 };
 
-// Runs the event loop until `done` holds, checking whenever the model changes
-// and, for Ctrl-C, every 50 ms. The first check after a Ctrl-C calls `onInterrupt`.
-void runUntil(AppModel &model, const std::function<bool()> &done, const std::function<void()> &onInterrupt)
+// Runs the event loop until `done` holds, checking whenever the model's
+// work changes and when a stop signal arrives; the first check after one
+// calls `onInterrupt`. Nothing wakes the tool while it waits.
+void runUntil(AppModel &model, const StopSignals &stopSignals, const std::function<bool()> &done,
+              const std::function<void()> &onInterrupt)
 {
     QEventLoop loop;
     bool told = false;
     const auto check = [&] {
-        if (interrupted && !told) {
+        if (interrupted() && !told) {
             told = true;
             onInterrupt();
         }
@@ -94,9 +91,7 @@ void runUntil(AppModel &model, const std::function<bool()> &done, const std::fun
     QObject::connect(&model, &AppModel::isEnhancingChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingSpritesChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingVideosChanged, &loop, check);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start(50);
+    QObject::connect(&stopSignals, &StopSignals::arrived, &loop, check);
     QTimer::singleShot(0, &loop, check);
     loop.exec();
 }
@@ -107,7 +102,7 @@ std::optional<int> endedEarly(const AppModel &model, const char *stopped)
 {
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
-    if (interrupted) {
+    if (interrupted()) {
         std::fputs(stopped, stdout);
         return 130;
     }
@@ -119,7 +114,7 @@ enum class Pipeline { backgrounds, sprites, videos };
 // The HD characters or HD videos, once the game is there and no background
 // run is under way. Their switch is turned on, as the player would do it, so
 // that the game uses what is made.
-int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
+int enhanceSpritesOrVideos(AppModel &model, const StopSignals &stopSignals, Pipeline pipeline)
 {
     ProgressLine progress(::isatty(STDOUT_FILENO));
     const QObject listening; // the connections below end with this function
@@ -145,7 +140,7 @@ int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
         // Finished videos are skipped, so asking again goes over what is missing.
         model.startVideoEnhance();
     }
-    runUntil(model, [&] { return !model.isEnhancingSprites() && !model.isEnhancingVideos(); },
+    runUntil(model, stopSignals, [&] { return !model.isEnhancingSprites() && !model.isEnhancingVideos(); },
              [&] { model.shutdown(); });
     progress.end();
 
@@ -174,8 +169,7 @@ int enhance(const QStringList &arguments)
         args.removeFirst();
     if (args.size() > 1)
         return fail(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"));
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    const StopSignals stopSignals;
 
     AppModel model(Bundle::besideApplication());
     // The model restores an installed game from its first event-loop turn;
@@ -187,8 +181,8 @@ int enhance(const QStringList &arguments)
     bool started = false;
     QTimer::singleShot(0, &model, [&] { started = true; });
     // A Ctrl-C during the import leaves at once; the model stops the import as it goes.
-    runUntil(model, [&] { return interrupted || (started && !model.busy()); }, [] {});
-    if (interrupted)
+    runUntil(model, stopSignals, [&] { return interrupted() || (started && !model.busy()); }, [] {});
+    if (interrupted())
         return 130;
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
@@ -208,14 +202,14 @@ int enhance(const QStringList &arguments)
                             &AppModel::secondsLeftChanged})
             QObject::connect(&model, signal, &listening, [&] { progress.show(model); });
         progress.show(model);
-        runUntil(model, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
+        runUntil(model, stopSignals, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
         progress.end();
     }
 
     if (const auto ended = endedEarly(model, "Stopped. Run the command again to go on where it stopped.\n"))
         return *ended;
     if (pipeline != Pipeline::backgrounds)
-        return enhanceSpritesOrVideos(model, pipeline);
+        return enhanceSpritesOrVideos(model, stopSignals, pipeline);
     std::printf("%d HD backgrounds in %s\n", model.hdImageCount(), qUtf8Printable(model.supportDir() + "/hd"));
     return 0;
 }
