@@ -49,6 +49,22 @@ void AppDelegate::applicationWillTerminate()
     QMetaObject::invokeMethod(m_model, "shutdown", Qt::DirectConnection);
 }
 
+void AppDelegate::activate()
+{
+    if (!m_window || m_terminated || isPlaying())
+        return;
+    bringForward();
+}
+
+void AppDelegate::bringForward()
+{
+    m_window->show();
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->raise();
+    m_window->requestActivate();
+}
+
 void AppDelegate::playingChanged()
 {
     const bool playing = isPlaying();
@@ -59,8 +75,6 @@ void AppDelegate::playingChanged()
     if (playing) {
         m_window->hide();
     } else if (!m_terminated) {
-        m_window->show();
-        m_window->raise();
-        m_window->requestActivate();
+        bringForward();
     }
 }

@@ -28,12 +28,17 @@ public:
     bool shouldTerminateAfterLastWindowClosed() const;
     // Runs once, just before the application ends.
     void applicationWillTerminate();
+    // Another start of the program asked for the window: bring it to the
+    // front. While the game runs the game is what the player sees, so the
+    // window stays aside.
+    void activate();
 
 private slots:
     void playingChanged();
 
 private:
     bool isPlaying() const;
+    void bringForward();
 
     QPointer<QObject> m_model;
     QPointer<QWindow> m_window;

@@ -5,5 +5,5 @@
 QuitOnSignal::QuitOnSignal(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_signals, &pellamy::StopSignals::arrived, this, [] { QCoreApplication::quit(); });
+    connect(&m_signals, &pellamy::StopSignals::received, this, [] { QCoreApplication::quit(); });
 }

@@ -1,9 +1,13 @@
 #include "AppDelegate.h"
+#include "CommandLine.h"
 #include "QuitOnSignal.h"
+#include "SingleInstance.h"
 
 #include "Version.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "model/DiscDrives.h"
+#include "ui/Graphics.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,10 +15,17 @@
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <cstdio>
+
 Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
 int main(int argc, char *argv[])
 {
+    if (const auto answer = commandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));
@@ -24,11 +35,22 @@ int main(int argc, char *argv[])
     // the installed icon theme holds our icon under the same id.
     const QString appId = QStringLiteral("io.github.pellamy.Pellamy");
     QGuiApplication::setDesktopFileName(appId);
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(appId));
+    // The icon theme has it when Pellamy is installed for the desktop; a tree
+    // run where it was unpacked or built has it beside the program.
+    const QString besideProgram = QCoreApplication::applicationDirPath()
+        + QStringLiteral("/../share/icons/hicolor/scalable/apps/") + appId + QStringLiteral(".svg");
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(appId, QIcon(besideProgram)));
+
+    SingleInstance instance(appId);
+    if (instance.handOverToRunning())
+        return 0;
+    instance.listen();
+    pellamy::ui::chooseRenderer();
 
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
+    model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
@@ -44,6 +66,7 @@ int main(int argc, char *argv[])
                          // Shown by its own `visible`; a window mapped just now is on top already.
                          window->requestActivate();
                      });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
     engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
     return app.exec();
 }

@@ -113,13 +113,15 @@ void AppModel::finishEnhance(const TaskOutcome &outcome, const std::optional<Enh
     if (finishedUncancelled) {
         // Complete only with every background made; the next opening of
         // the disc tries the missing ones again.
-        if (made && made->complete())
+        if (made && made->complete()) {
             m_defaults.setValue(QLatin1String(Settings::hdComplete), true);
-        else if (made && made->cause)
+            setErrorMessage({}); // whatever failed before, this run has mended it
+        } else if (made && made->cause) {
             setErrorMessage(missingBackgroundsText(made->missing, made->total) + made->cause->message());
+        }
         if (m_screen == Screen::enhancing)
             setScreen(Screen::ready);
-    } else if (outcome.kind == TaskOutcome::Kind::failed) {
+    } else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested) {
         setErrorMessage(outcome.errorMessage);
         if (m_screen == Screen::enhancing)
             setScreen(Screen::ready);

@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FreeSpace.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace pellamy::Enhancer {
@@ -59,28 +61,68 @@ QString pictureName(std::uint32_t hash)
     return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-void collectFromArchive(const QString &path, const Folders &folders, Collection &found, std::stop_token stop)
-{
-    BLBArchive archive(path);
-    for (const BLBEntry &entry : archive.entries()) {
-        if (entry.type != bitmapType || entry.size < fullScreenBytes)
-            continue;
-        throwIfCancelled(stop);
-        const QString name = pictureName(entry.hash);
-        if (QFileInfo::exists(folders.result(name))) {
-            ++found.alreadyDone;
-            continue;
-        }
-        if (const auto size = ImageFiles::size(folders.extracted(name))) {
-            found.jobs.push_back({name, *size});
-            continue;
-        }
-        const auto image = Bitmap::decode(archive.load(entry));
-        if (!image || image->width < fullScreen.width() || image->height < fullScreen.height())
-            continue;
-        ImageFiles::writePNG(*image, folders.extracted(name));
-        found.jobs.push_back({name, QSize(image->width, image->height)});
+// The order in which the engine opens the archives. Of two entries with one
+// hash it keeps the one with the larger time stamp, and on a tie the one it
+// met first.
+const QStringList engineOrder = {QStringLiteral("a.blb"), QStringLiteral("c.blb"), QStringLiteral("hd.blb"),
+                                 QStringLiteral("i.blb"), QStringLiteral("m.blb"), QStringLiteral("s.blb"),
+                                 QStringLiteral("t.blb")};
+
+struct OpenArchive {
+    std::unique_ptr<BLBArchive> archive;
+    qsizetype engineRank;
+};
+
+struct Source {
+    BLBArchive *archive;
+    qsizetype engineRank;
+    BLBEntry entry;
+
+    bool shownInsteadOf(const Source &other) const
+    {
+        return entry.timeStamp > other.entry.timeStamp
+            || (entry.timeStamp == other.entry.timeStamp && engineRank < other.engineRank);
     }
+};
+
+// The backgrounds the engine shows, each once, in the order the archives list
+// them: for a hash in several archives the entry the engine uses; aliases
+// left out, as the engine knows their pictures by their targets' hashes.
+std::vector<Source> backgroundsShown(const std::vector<OpenArchive> &archives)
+{
+    std::vector<Source> sources;
+    std::unordered_map<std::uint32_t, std::size_t> byHash;
+    for (const OpenArchive &open : archives)
+        for (const BLBEntry &entry : open.archive->entries()) {
+            const Source source{open.archive.get(), open.engineRank, entry};
+            const auto [held, fresh] = byHash.try_emplace(entry.hash, sources.size());
+            if (fresh)
+                sources.push_back(source);
+            else if (source.shownInsteadOf(sources[held->second]))
+                sources[held->second] = source;
+        }
+    std::erase_if(sources, [](const Source &source) {
+        return source.entry.isAlias() || source.entry.type != bitmapType || source.entry.size < fullScreenBytes;
+    });
+    return sources;
+}
+
+void collect(const Source &source, const Folders &folders, Collection &found)
+{
+    const QString name = pictureName(source.entry.hash);
+    if (QFileInfo::exists(folders.result(name))) {
+        ++found.alreadyDone;
+        return;
+    }
+    if (const auto size = ImageFiles::size(folders.extracted(name))) {
+        found.jobs.push_back({name, *size});
+        return;
+    }
+    const auto image = Bitmap::decode(source.archive->load(source.entry));
+    if (!image || image->width < fullScreen.width() || image->height < fullScreen.height())
+        return;
+    ImageFiles::writePNG(*image, folders.extracted(name));
+    found.jobs.push_back({name, QSize(image->width, image->height)});
 }
 
 // From the third picture on, the pace of whole pictures; before that, the
@@ -123,7 +165,7 @@ std::optional<PellError> outOfSpace(const Folders &folders, const Job &job, int 
 std::optional<QString> upscale(const Job &job, const Folders &folders, const Bundle &bundle,
                                const std::function<void(double)> &onPicture, std::stop_token stop)
 {
-    const UpscalerRun call = UpscalerRun::run(
+    const UpscalerCall call = UpscalerCall::run(
         bundle,
         upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name), bundle.upscalerModels()),
         stop, onPicture);
@@ -176,10 +218,15 @@ Outcome run(const QString &dataFolder, const QString &workDir, const QString &hd
     bundle.requireUpscaler();
     progress({readingStage, 0, 0, std::nullopt});
 
-    Collection found;
+    std::vector<OpenArchive> open;
     for (const QString &archiveName : archives) {
         if (const auto path = GameDisc::file(archiveName, dataFolder))
-            collectFromArchive(*path, folders, found, stop);
+            open.push_back({std::make_unique<BLBArchive>(*path), engineOrder.indexOf(archiveName)});
+    }
+    Collection found;
+    for (const Source &source : backgroundsShown(open)) {
+        throwIfCancelled(stop);
+        collect(source, folders, found);
     }
     const int jobCount = static_cast<int>(found.jobs.size());
     const int total = jobCount + found.alreadyDone;

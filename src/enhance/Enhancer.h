@@ -24,6 +24,10 @@ struct Bundle;
 // workDir/original) or untouched; the folders alone tell which, so a run
 // stopped at any point resumes where it stood: finished pictures are never
 // redone and extracted ones are not decoded again.
+//
+// Pictures are made as the engine shows them: a hash found in several
+// archives once, from the entry with the larger time stamp; an alias not at
+// all, as the engine knows its picture by the target's hash.
 namespace Enhancer {
 
 // Searched in this order; file names are matched ignoring case.

@@ -84,7 +84,7 @@ void AppModel::finishSpriteEnhance(const TaskOutcome &outcome)
     if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested) {
         setStoredFlag(Settings::spritesComplete, true, &AppModel::spritesCompleteChanged);
         setStoredFlag(Settings::spritesVersion, currentSpritesVersion, &AppModel::spritesVersionChanged);
-    } else if (outcome.kind == TaskOutcome::Kind::failed) {
+    } else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested) {
         setErrorMessage(QStringLiteral("HD characters: ") + outcome.errorMessage);
     }
     setIsEnhancingSprites(false);

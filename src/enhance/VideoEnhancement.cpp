@@ -13,6 +13,19 @@
 
 namespace pellamy {
 
+namespace {
+
+// Put before the cause of a run that made some of the videos only.
+QString missingVideosText(qint64 missing)
+{
+    if (missing == 1)
+        return QStringLiteral("1 HD video wasn’t made this time; switch HD videos off and on to try it again. ");
+    return QStringLiteral("%1 HD videos weren’t made this time; switch HD videos off and on to try them again. ")
+        .arg(missing);
+}
+
+} // namespace
+
 void AppModel::reactToHdVideos()
 {
     if (!m_hdVideos) {
@@ -63,10 +76,8 @@ void AppModel::finishVideoEnhance(const TaskOutcome &outcome, qint64 missing, co
     if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested && missing == 0)
         setStoredFlag(Settings::videoComplete, true, &AppModel::videoCompleteChanged);
     else if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested && cause)
-        setErrorMessage((missing == 1 ? QStringLiteral("1 HD video wasn’t made this time; switch HD videos off and on to try it again. ")
-                                      : QStringLiteral("%1 HD videos weren’t made this time; switch HD videos off and on to try them again. ").arg(missing))
-                        + cause->message());
-    else if (outcome.kind == TaskOutcome::Kind::failed)
+        setErrorMessage(missingVideosText(missing) + cause->message());
+    else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested)
         setErrorMessage(outcome.errorMessage);
     setIsEnhancingVideos(false);
     // However the run ended, a queued sprite run may go now.

@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 #include "model/FileTree.h"
 #include "model/HdResults.h"
 #include "model/PellError.h"
@@ -136,8 +136,8 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
         FileTree::remove(staging);
         FileTree::remove(source);
     };
-    const UpscalerRun call =
-        UpscalerRun::run(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels()), stop);
+    const UpscalerCall call =
+        UpscalerCall::run(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels()), stop);
     if (call.status != 0)
         return skip(call.reason());
 

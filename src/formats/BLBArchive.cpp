@@ -85,12 +85,15 @@ void BLBArchive::readDirectory()
             .offset = u32(tables, r + 8),
             .diskSize = u32(tables, r + 12),
             .size = u32(tables, r + 16),
+            .timeStamp = u32(tables, r + 4),
         });
     }
 }
 
 Bytes BLBArchive::load(const BLBEntry &entry)
 {
+    if (entry.isAlias())
+        throw PellError::badData();
     Bytes bytes = read(entry.offset, entry.diskSize);
     if (bytes.size() != static_cast<std::uint64_t>(entry.diskSize))
         throw PellError::badData();

@@ -16,10 +16,19 @@ namespace pellamy {
 struct BLBEntry {
     std::uint32_t hash = 0;
     std::uint8_t type = 0;
-    std::uint8_t compression = 0; // 1: stored; anything else: DCL implode
+    std::uint8_t compression = 0; // 1: stored; aliasCompression: an alias; anything else: DCL implode
     std::uint64_t offset = 0;
     std::int64_t diskSize = 0;
     std::int64_t size = 0;
+    // Of two entries with one hash (in different archives), the game uses
+    // the one with the larger time stamp.
+    std::uint32_t timeStamp = 0;
+
+    // An alias has no bytes of its own: it stands for the entry whose hash
+    // its disk-size field holds, and the game knows the resource by that one.
+    static constexpr std::uint8_t aliasCompression = 0x65;
+    bool isAlias() const { return compression == aliasCompression; }
+    std::uint32_t aliasTarget() const { return std::uint32_t(diskSize); }
 
     friend bool operator==(const BLBEntry &, const BLBEntry &) = default;
 };
@@ -42,7 +51,8 @@ public:
 
     const std::vector<BLBEntry> &entries() const { return m_entries; }
 
-    // The entry's bytes, decompressed when needed.
+    // The entry's bytes, decompressed when needed. An alias has none of its
+    // own (badData): load its target instead.
     Bytes load(const BLBEntry &entry);
 
 private:

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/DiscDrives.h"
 #include "model/FileTree.h"
 #include "model/GameDisc.h"
 #include "model/PellError.h"
@@ -50,7 +51,15 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
         QTimer::singleShot(0, this, [this, game] { open(QUrl::fromLocalFile(game), true); });
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel()
+{
+    // An import writes into the support directory: it must not go on once
+    // the model (and, at quit, the process) is going away. It stops at its
+    // next file or block.
+    m_pendingOpens.clear();
+    m_importTask.cancel();
+    m_importTask.waitForAll();
+}
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
 QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
@@ -151,19 +160,20 @@ void AppModel::startNextOpen()
             };
             // Another Pellamy's import of the same folders is waited for.
             const ProcessLock lock(supportDir + QStringLiteral("/import.lock"), stop);
-            const Disc prepared = prepareDisc(request.path, progress);
+            const Disc prepared = prepareDisc(request.path, progress, stop);
             // The runs of the game this one replaces end before it is replaced.
             for (const WorkerTask::Ended &run : replaced)
                 run.cancel();
             for (const auto &runs : {replaced, forgetting})
                 for (const WorkerTask::Ended &run : runs)
                     run.wait(stop);
-            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress);
+            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress, stop);
             detach(prepared);
         },
         [this, request, installed](const TaskOutcome &outcome) {
-            if (outcome.kind != TaskOutcome::Kind::cancelled)
-                finishOpen(request, *installed, outcome.errorMessage);
+            // A cancelled import ends in silence, like a restore.
+            const bool cancelled = outcome.kind == TaskOutcome::Kind::cancelled;
+            finishOpen(cancelled ? PendingOpen{request.path, true} : request, *installed, outcome.errorMessage);
         });
 }
 
@@ -175,7 +185,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
         const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
         const QString chosen = QDir::cleanPath(request.path);
         if (chosen != home) {
-            m_defaults.setValue(QLatin1String(Settings::discName), QFileInfo(chosen).fileName());
+            m_defaults.setValue(QLatin1String(Settings::discName), DiscDrives::nameOf(chosen));
             emit discNameChanged();
         }
         if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))
@@ -215,11 +225,19 @@ std::vector<WorkerTask::Ended> AppModel::pipelineRuns() const
 
 void AppModel::forgetDisc()
 {
-    // The pipelines stop first; the removal waits for them on a worker, and
-    // an import that follows waits for the removal.
+    // The pipelines read this disc's copy: stop them before it goes, on a
+    // worker that waits for them and then removes it; an import that
+    // follows waits for the removal. What they finished stays; a failure
+    // they report on the way out is not the player's concern any more.
     m_enhanceTask.cancel();
-    m_spriteTask.cancel();
     m_videoTask.cancel();
+    m_spriteTask.cancel();
+    setIsEnhancing(false);
+    setIsEnhancingVideos(false);
+    setIsEnhancingSprites(false);
+    setSpritesWaiting(false);
+    // An error belongs to the disc it came from.
+    setErrorMessage({});
     m_forgetTask.start(
         this, TaskPriority::normal,
         [disc = m_disc, game = m_supportDir + QStringLiteral("/game"), supportDir = m_supportDir,
@@ -240,6 +258,13 @@ void AppModel::forgetDisc()
 
 void AppModel::shutdown()
 {
+    // The imports asked for after the running one end unstarted, and it
+    // ends as soon as it sees the cancellation.
+    if (!m_pendingOpens.empty()) {
+        m_runningOpens -= int(m_pendingOpens.size());
+        m_pendingOpens.clear();
+    }
+    m_importTask.cancel();
     m_enhanceTask.cancel();
     m_videoTask.cancel();
     m_spriteTask.cancel();

@@ -12,14 +12,18 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <vector>
 #include <optional>
+#include <stop_token>
 
 class QProcess;
 
 namespace pellamy {
 
+class DriveWatcher;
 class GameLauncher;
 class PellError;
 namespace Enhancer {
@@ -97,6 +101,9 @@ private:
     Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
     Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
+    // A disc drive holding a disc of the game, or empty; looked for only
+    // after watchDrives().
+    Q_PROPERTY(QString discInDrive READ discInDrive NOTIFY discInDriveChanged)
 
 public:
     // Runs the start-up: reads the switches, creates the support folders and,
@@ -163,14 +170,22 @@ public:
     // Whether an import that leaves the HD backgrounds to be made hands over
     // to their pipeline (on by default); a tool that only imports turns it off.
     void setEnhancesAfterImport(bool on) { m_enhancesAfterImport = on; }
+    // Starts looking into `drives` (the machine's disc drives) every few
+    // seconds for a disc of the game, while no import runs.
+    void watchDrives(std::function<QStringList()> drives, std::chrono::milliseconds interval);
+    QString discInDrive() const;
+    // Imports the disc in the drive that discInDrive names, read from the drive itself.
+    Q_INVOKABLE void openDiscInDrive();
     // Asks the window for its "Choose your disc or ISO" panel; the window
     // answers with open().
     Q_INVOKABLE void chooseDisc();
-    // Removes the installed game and returns to the welcome screen. The HD
-    // results, saved games and completion flags stay.
+    // Stops the pipelines, removes the installed game and returns to the
+    // welcome screen with no error showing. The HD results, saved games and
+    // completion flags stay.
     Q_INVOKABLE void forgetDisc();
-    // At quit: asks the pipelines to stop and the game to end, detaches a
-    // mounted image, waits for nothing.
+    // At quit: stops an import (and drops the ones asked for after it), asks
+    // the pipelines to stop and the game to end, detaches a mounted image,
+    // waits for nothing.
     Q_INVOKABLE void shutdown();
 
     // Starts (or restarts) the background pipeline; `redo` discards its
@@ -192,17 +207,22 @@ public:
     QString engineConfig(const QString &gameFolder, bool useHD) const;
 
     // Type-level steps of an import. They touch no model field and run on any
-    // thread; `progress` receives the bytes moved by the slow steps.
+    // thread; `progress` receives the bytes moved by the slow steps, and once
+    // `stop` is requested they throw Cancelled at the next file or block,
+    // leaving nothing half-made behind.
     //
     // The Disc of `url`: a folder is searched for the data folder, anything
     // else is unpacked as an image at the mount point first.
-    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {});
+    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {}, std::stop_token stop = {});
     // Unpacks `image` read-only at supportDirectory() + "/disc" and returns
     // that folder; a mount point that already holds the game is re-used.
-    static QString mountImage(const QString &image, const ImportProgress &progress = {});
+    static QString mountImage(const QString &image, const ImportProgress &progress = {}, std::stop_token stop = {});
     // Copies the data folder of `disc` to `dest` + "/DATA" through the staging
-    // folder "game-copying" next to `dest`, owner-writable.
-    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {});
+    // folder "game-copying" next to `dest`, owner-writable. The copy takes the
+    // place of a previous installation in one step; a failed or cancelled
+    // copy is removed and leaves the previous installation as it was.
+    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {},
+                        std::stop_token stop = {});
     // Removes the unpacked image of `disc`, if it has one; never fails.
     static void detach(const Disc &disc);
 
@@ -243,6 +263,7 @@ signals:
     void spritesVersionChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
+    void discInDriveChanged();
 
 protected:
     // The import's hand-over to the background pipeline once a game is
@@ -343,6 +364,7 @@ private:
     TaskSlot m_importTask;
     TaskSlot m_forgetTask; // removes a forgotten game; an import waits for it
     bool m_enhancesAfterImport = true;
+    DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };

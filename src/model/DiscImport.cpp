@@ -2,9 +2,11 @@
 // the mount point, installing the data folder, detaching.
 #include "model/AppModel.h"
 
+#include "enhance/FolderEntries.h"
 #include "model/FileTree.h"
 #include "model/GameDisc.h"
 #include "model/ImageUnpacker.h"
+#include "model/MountStamp.h"
 #include "model/PellError.h"
 
 #include <QDir>
@@ -20,6 +22,9 @@ namespace pellamy {
 namespace {
 
 QString mountPointPath() { return AppModel::supportDirectory() + QStringLiteral("/disc"); }
+
+// Beside the mount point: which image it was filled from.
+QString stampOf(const QString &mountPoint) { return mountPoint + QStringLiteral(".source"); }
 
 // An import removes the mount point, the staging folder and the previous
 // installation before it fills them again; a source lying inside one of them
@@ -38,7 +43,7 @@ QString AppModel::supportDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pellamy");
 }
 
-Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress)
+Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress, std::stop_token stop)
 {
     // A path that does not exist is handed to the image reader, which says so.
     if (QFileInfo(url).isDir()) {
@@ -47,7 +52,7 @@ Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress)
             throw PellError::notTheGame();
         return {url, {}, *data, url};
     }
-    const QString mountPoint = mountImage(url, progress);
+    const QString mountPoint = mountImage(url, progress, std::move(stop));
     const std::optional<QString> data = GameDisc::dataFolder(mountPoint);
     if (!data) {
         detach({url, mountPoint, mountPoint, mountPoint});
@@ -56,29 +61,34 @@ Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress)
     return {url, mountPoint, *data, mountPoint};
 }
 
-QString AppModel::mountImage(const QString &image, const ImportProgress &progress)
+QString AppModel::mountImage(const QString &image, const ImportProgress &progress, std::stop_token stop)
 {
     const QString mountPoint = mountPointPath();
     const QString unpacking = mountPoint + QStringLiteral(".tmp");
     // Detaching removes the mount point, with the image if it lay there.
     refuseSourceInside(image, mountPoint);
     refuseSourceInside(image, unpacking);
-    // Whatever lies at the mount point and holds the game is used as it is,
-    // even when it came from another image (a failed install leaves it).
-    if (GameDisc::dataFolder(mountPoint))
+    refuseSourceInside(image, stampOf(mountPoint));
+    // A failed or interrupted install leaves the unpacked image behind; it
+    // is used again only for the image that filled it, as it is now.
+    const QString stamp = stampOf(mountPoint);
+    if (MountStamp::matches(stamp, image) && GameDisc::dataFolder(mountPoint))
         return mountPoint;
 
     // Anything else there is stale. The image is unpacked under a temporary
-    // name first, so an interrupted unpacking never looks like a usable disc.
+    // name first, so an interrupted unpacking never looks like a usable disc,
+    // and the stamp goes before the content it describes.
+    FileTree::remove(stamp);
     FileTree::remove(mountPoint);
     FileTree::remove(unpacking);
     FileTree::makePath(unpacking);
     try {
-        ImageUnpacker::unpack(image, unpacking, progress);
+        ImageUnpacker::unpack({image}, unpacking, progress, std::move(stop));
     } catch (...) {
         FileTree::remove(unpacking);
         throw;
     }
+    MountStamp::write(stamp, image);
     if (std::rename(QFile::encodeName(unpacking).constData(), QFile::encodeName(mountPoint).constData()) != 0) {
         const int errnum = errno;
         FileTree::remove(unpacking);
@@ -89,11 +99,13 @@ QString AppModel::mountImage(const QString &image, const ImportProgress &progres
 
 void AppModel::detach(const Disc &disc)
 {
-    if (!disc.mountPoint.isEmpty())
-        FileTree::remove(disc.mountPoint);
+    if (disc.mountPoint.isEmpty())
+        return;
+    FileTree::remove(stampOf(disc.mountPoint));
+    FileTree::remove(disc.mountPoint);
 }
 
-Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgress &progress)
+Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgress &progress, std::stop_token stop)
 {
     const QString home = QDir::cleanPath(dest);
     // Restoring the installed copy: nothing to copy. The data folder is the
@@ -124,14 +136,20 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
     // failed install leaves behind still holds the same bytes.
     const bool ownImage = !disc.mountPoint.isEmpty()
         && QDir::cleanPath(disc.mountPoint) == QDir::cleanPath(mountPointPath());
-    FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"),
-                   ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, 0755, progress);
-    if (!GameDisc::dataFolder(staging))
-        throw PellError::notTheGame();
-
-    FileTree::remove(home);
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(home).constData()) != 0)
-        throw PellError::fromErrno(errno, home);
+    try {
+        FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"),
+                       ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, 0755, progress, stop);
+        if (!GameDisc::dataFolder(staging))
+            throw PellError::notTheGame();
+        // The copy and the previous installation change places in one step,
+        // so that an import stopped at any moment leaves one whole game in
+        // "game"; the previous one is removed from the staging name after.
+        FolderEntries::replaceFolder(staging, home);
+    } catch (...) {
+        // A partial copy would hold its disk space until the next import.
+        FileTree::remove(staging);
+        throw;
+    }
     return {home, {}, home + QStringLiteral("/DATA"), home};
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/PellError.h"
 #include "model/UniqueFd.h"
+#include "tasks/Cancellation.h"
 
 #include <QFile>
 
@@ -83,11 +84,12 @@ qint64 bytesBelow(const fs::path &folder)
 
 class Copier {
 public:
-    Copier(Copy how, unsigned mode, const ImportProgress &progress, qint64 total)
+    Copier(Copy how, unsigned mode, const ImportProgress &progress, qint64 total, std::stop_token stop)
         : m_linkFirst(how == Copy::hardLinks)
         , m_mode(mode)
         , m_progress(progress)
         , m_total(total)
+        , m_stop(std::move(stop))
     {
     }
 
@@ -96,6 +98,7 @@ public:
         if (::mkdir(to.c_str(), 0755) != 0)
             throw failure(errno, to);
         forEachEntry(from, [&](const fs::directory_entry &entry) {
+            throwIfCancelled(m_stop);
             const fs::path target = to / entry.path().filename();
             switch (kindOf(entry)) {
             case Kind::folder:
@@ -147,6 +150,7 @@ private:
             throw failure(errno, to);
         constexpr size_t chunk = 8 << 20;
         while (true) {
+            throwIfCancelled(m_stop);
             ssize_t n = -1;
             if (m_kernelCopy) {
                 n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, chunk, 0);
@@ -197,6 +201,7 @@ private:
     const ImportProgress &m_progress;
     qint64 m_done = 0;
     qint64 m_total;
+    std::stop_token m_stop;
     std::vector<char> m_buffer;
 };
 
@@ -218,13 +223,14 @@ void makePath(const QString &path)
         throw failure(ec, folder);
 }
 
-void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress)
+void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress,
+          std::stop_token stop)
 {
     const fs::path source(QFile::encodeName(from).toStdString());
     const qint64 total = bytesBelow(source);
     if (progress)
         progress(0, total);
-    Copier(how, mode, progress, total).folder(source, fs::path(QFile::encodeName(to).toStdString()));
+    Copier(how, mode, progress, total, std::move(stop)).folder(source, fs::path(QFile::encodeName(to).toStdString()));
 }
 
 bool isInside(const QString &path, const QString &folder)

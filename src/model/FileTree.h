@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <stop_token>
+
 // Whole folders on the local disk: remove, copy.
 namespace pellamy::FileTree {
 
@@ -23,10 +25,12 @@ void makePath(const QString &path);
 // Copies the folder `from` to the new folder `to` (which must not exist).
 // Regular files and folders are copied, symbolic links to files by their
 // contents; links to folders and special files are skipped. Throws
-// PellError::system with the system's text on the first failure; what was
+// PellError::system with the system's text on the first failure, and
+// Cancelled at the next file or block once `stop` is requested; what was
 // copied so far stays. Everything copied, `to` included, gets `mode`
 // (failures to set it are ignored).
-void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress = {});
+void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress = {},
+          std::stop_token stop = {});
 
 // True when `path` is `folder` or lies below it, symbolic links resolved
 // (for the parts of either path that exist).

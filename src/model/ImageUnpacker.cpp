@@ -1,7 +1,10 @@
 #include "model/ImageUnpacker.h"
 
+#include "model/DiscImageSource.h"
 #include "model/PellError.h"
+#include "model/RawTrack.h"
 #include "model/UniqueFd.h"
+#include "tasks/Cancellation.h"
 
 #include <QFile>
 #include <QLocale>
@@ -14,8 +17,11 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +33,7 @@ namespace {
 
 // The formats an image may be in. Deliberately not "all": mtree would read
 // files named inside it from the host, and "empty" would accept an empty file.
-std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
+std::unique_ptr<archive, int (*)(archive *)> openReader(const Image &image)
 {
     std::unique_ptr<archive, int (*)(archive *)> reader(archive_read_new(), archive_read_free);
     archive *a = reader.get();
@@ -38,19 +44,31 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const QString &image)
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
-    const QByteArray path = QFile::encodeName(image);
-    // The reader takes an empty name for its standard input.
-    if (path.isEmpty())
-        throw PellError::mountFailed(QStringLiteral("No image was given."));
-    // A named pipe would hold the open until some program wrote to it (and
-    // an image is read twice); terminals and other devices hold no image.
-    // Disc drives are block devices and are read like files.
-    struct stat st {};
-    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
-        throw PellError::mountFailed(QStringLiteral("It is neither a file nor a disc drive."));
-    if (archive_read_open_filename(a, path.constData(), 1 << 20) != ARCHIVE_OK)
-        throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(a)));
+    if (!image.bytes.isEmpty()) {
+        if (archive_read_open_memory(a, image.bytes.data(), size_t(image.bytes.size())) != ARCHIVE_OK)
+            throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(a)));
+        return reader;
+    }
+    openDiscImage(a, image.path);
     return reader;
+}
+
+// The size of the image itself: of its bytes, its file, or the disc in the
+// drive; 0 when it cannot be told.
+qint64 imageSize(const Image &image)
+{
+    if (!image.bytes.isEmpty())
+        return image.bytes.size();
+    // A cue sheet is a few lines: what it holds is its data track.
+    try {
+        if (const std::optional<RawTrack> track = RawTrack::find(image.path))
+            return track->size();
+    } catch (const PellError &) {
+        return 0; // opening the image says what is wrong with it
+    }
+    UniqueFd fd(::open(QFile::encodeName(image.path).constData(), O_RDONLY | O_CLOEXEC));
+    const off_t end = fd.get() >= 0 ? ::lseek(fd.get(), 0, SEEK_END) : -1;
+    return end > 0 ? qint64(end) : 0;
 }
 
 [[noreturn]] void readerFailed(archive *a)
@@ -118,14 +136,39 @@ PellError brokenLink() { return PellError::mountFailed(QStringLiteral("The image
                                  + QStringLiteral(" are free)."));
 }
 
+[[noreturn]] void tooExpanded(qint64 unpacked, qint64 imageBytes)
+{
+    throw PellError::mountFailed(QStringLiteral("Its game folder would unpack to ") + megabytes(unpacked)
+                                 + QStringLiteral(" from ") + megabytes(imageBytes)
+                                 + QStringLiteral(", far more than a disc holds."));
+}
+
+// How much the data folder may take: no more than the disk has free (-1:
+// unknown), nor than a disc image of the image's size can hold.
+struct Budget {
+    qint64 available;
+    qint64 imageBytes;
+
+    qint64 allowed() const { return std::max(imageBytes * expansionLimit, smallImageAllowance); }
+
+    void check(qint64 bytes) const
+    {
+        if (bytes > allowed())
+            tooExpanded(bytes, imageBytes);
+        if (available >= 0 && bytes > available)
+            tooBig(bytes, available);
+    }
+};
+
 // Opens `image` and hands each entry header, in order, to `visit`.
 template<typename Visit>
-void forEachEntry(const QString &image, Visit visit)
+void forEachEntry(const Image &image, std::stop_token stop, Visit visit)
 {
     auto reader = openReader(image);
     archive *a = reader.get();
     archive_entry *entry = nullptr;
     while (true) {
+        throwIfCancelled(stop);
         const int status = archive_read_next_header(a, &entry);
         if (status == ARCHIVE_EOF)
             return;
@@ -135,45 +178,138 @@ void forEachEntry(const QString &image, Visit visit)
     }
 }
 
-// Reads every header without the data: checks the paths and adds up the
-// sizes, so a hostile or oversized image is refused before anything is
-// written.
-qint64 checkEntries(const QString &image)
+std::string lowerCase(std::string text)
 {
-    qint64 bytes = 0;
-    int entries = 0;
-    forEachEntry(image, [&](archive *, archive_entry *entry) {
-        ++entries;
-        safeRelativePath(entryPath(entry));
-        if (const char *target = linkTarget(entry)) {
-            if (!safeRelativePath(target))
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+    return text;
+}
+
+// What the headers tell about the image, gathered without reading any data:
+// enough to recognise the game's data folder and to know its size.
+class Layout {
+public:
+    // Reads every header: checks the paths, so that a hostile image is
+    // refused before anything is written, and notes the names and sizes.
+    explicit Layout(const Image &image, std::stop_token stop)
+    {
+        forEachEntry(image, stop, [&](archive *, archive_entry *entry) { add(entry); });
+        // The tar reader takes a run of zero blocks for an empty archive, so
+        // a file that merely starts with zeros would pass for one. An ISO
+        // always has at least its root folder.
+        if (m_entries == 0)
+            throw PellError::mountFailed(QStringLiteral("The file holds no disc image."));
+    }
+
+    // The data folder, relative to the image's root ("" for the root
+    // itself), as GameDisc recognises it on a folder; none when there is no
+    // game.
+    std::optional<std::string> dataFolder() const
+    {
+        if (holdsGameFiles(""))
+            return std::string();
+        for (const std::string &top : m_topOrder) {
+            if (lowerCase(top) == "data" && holdsGameFiles(top))
+                return top;
+        }
+        return std::nullopt;
+    }
+
+    // The bytes of the files below `folder` ("" for all) as announced.
+    qint64 bytesBelow(const std::string &folder) const
+    {
+        const auto it = m_bytes.find(folder);
+        return it == m_bytes.end() ? 0 : it->second;
+    }
+
+    // The files outside `folder` that hard links inside it name: they are
+    // unpacked too, as the links need their data.
+    std::set<std::string> linkedFromOutside(const std::string &folder) const
+    {
+        std::set<std::string> needed;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto &[link, target] : m_hardLinks) {
+                if ((inside(link, folder) || needed.count(link)) && !inside(target, folder))
+                    grew = needed.insert(target).second || grew;
+            }
+        }
+        return needed;
+    }
+
+    static bool inside(const std::string &path, const std::string &folder)
+    {
+        return folder.empty() || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                                  && path[folder.size()] == '/');
+    }
+
+private:
+    void add(archive_entry *entry)
+    {
+        ++m_entries;
+        const std::optional<std::string> path = safeRelativePath(entryPath(entry));
+        std::optional<std::string> target;
+        if (const char *raw = linkTarget(entry)) {
+            target = safeRelativePath(raw);
+            if (!target)
                 throw brokenLink();
         }
-        if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry))
-            bytes += archive_entry_size(entry);
-    });
-    // The tar reader takes a run of zero blocks for an empty archive, so a
-    // file that merely starts with zeros would pass for one. An ISO always
-    // has at least its root folder.
-    if (entries == 0)
-        throw PellError::mountFailed(QStringLiteral("The file holds no disc image."));
-    return bytes;
-}
+        // Only what is unpacked counts: symbolic links and special files are not.
+        const auto type = archive_entry_filetype(entry);
+        if (!path || (type != AE_IFREG && type != AE_IFDIR))
+            return;
+        const size_t slash = path->find('/');
+        const std::string top = path->substr(0, slash);
+        if (m_topSeen.insert(top).second)
+            m_topOrder.push_back(top);
+        m_children[""].insert(lowerCase(top));
+        if (slash != std::string::npos) {
+            const size_t next = path->find('/', slash + 1);
+            m_children[top].insert(lowerCase(path->substr(slash + 1, next - slash - 1)));
+        }
+        if (target) {
+            m_hardLinks.emplace_back(*path, *target);
+        } else if (type == AE_IFREG && archive_entry_size_is_set(entry)) {
+            const qint64 size = archive_entry_size(entry);
+            m_bytes[""] += size;
+            if (slash != std::string::npos)
+                m_bytes[top] += size;
+        }
+    }
+
+    bool holdsGameFiles(const std::string &folder) const
+    {
+        const auto it = m_children.find(folder);
+        return it != m_children.end() && it->second.count("hd.blb") && it->second.count("i.blb");
+    }
+
+    int m_entries = 0;
+    std::vector<std::string> m_topOrder; // top-level names, in the order the image gives them
+    std::set<std::string> m_topSeen;
+    std::map<std::string, std::set<std::string>> m_children; // lower-cased names in the root and each top-level folder
+    std::map<std::string, qint64> m_bytes;                   // announced bytes in all and below each top-level folder
+    std::vector<std::pair<std::string, std::string>> m_hardLinks;
+};
 
 class Writer {
 public:
-    Writer(const QString &dest, qint64 total, qint64 budget, const ImportProgress &progress)
+    Writer(const QString &dest, std::string folder, std::set<std::string> alsoNeeded, qint64 total, Budget budget,
+           const ImportProgress &progress, std::stop_token stop)
         : m_root(QFile::encodeName(dest).toStdString())
+        , m_folder(std::move(folder))
+        , m_alsoNeeded(std::move(alsoNeeded))
         , m_total(total)
         , m_budget(budget)
         , m_progress(progress)
+        , m_stop(std::move(stop))
     {
     }
 
     void entry(archive *a, archive_entry *entry)
     {
+        throwIfCancelled(m_stop);
         const std::optional<std::string> relative = safeRelativePath(entryPath(entry));
-        if (!relative)
+        if (!relative || !(Layout::inside(*relative, m_folder) || m_alsoNeeded.count(*relative)))
             return;
         const std::string path = m_root + '/' + *relative;
         if (const char *target = linkTarget(entry)) {
@@ -234,6 +370,7 @@ private:
         la_int64_t offset = 0;
         la_int64_t end = 0;
         while (true) {
+            throwIfCancelled(m_stop);
             const int status = archive_read_data_block(a, &block, &size, &offset);
             if (status == ARCHIVE_EOF)
                 break;
@@ -244,8 +381,7 @@ private:
             // zeros must not get round that check.
             if (announced >= 0 && offset + la_int64_t(size) > announced)
                 throw PellError::mountFailed(QStringLiteral("The image holds more data than its directory says."));
-            if (m_written + qint64(size) > m_budget)
-                tooBig(m_written + qint64(size), m_budget);
+            m_budget.check(m_written + qint64(size));
             for (size_t put = 0; put < size;) {
                 const ssize_t n = ::pwrite(out.get(), static_cast<const char *>(block) + put, size - put,
                                            offset + la_int64_t(put));
@@ -282,28 +418,33 @@ private:
     }
 
     std::string m_root;
+    std::string m_folder;                // what is unpacked: the data folder
+    std::set<std::string> m_alsoNeeded; // and the files its hard links name
     qint64 m_total;
-    qint64 m_budget;
+    Budget m_budget;
     const ImportProgress &m_progress;
+    std::stop_token m_stop;
     qint64 m_written = 0;
 };
 
 } // namespace
 
-void unpack(const QString &image, const QString &dest, const ImportProgress &progress)
+void unpack(const Image &image, const QString &dest, const ImportProgress &progress, std::stop_token stop)
 {
-    const qint64 total = checkEntries(image);
-    const qint64 available = QStorageInfo(dest).bytesAvailable();
-    // Entries whose size the headers do not tell are held to the same limit
-    // while they are written.
-    const qint64 budget = available >= 0 ? available : std::numeric_limits<qint64>::max();
-    if (total > budget)
-        tooBig(total, budget);
+    const Layout layout(image, stop);
+    const std::optional<std::string> folder = layout.dataFolder();
+    if (!folder)
+        throw PellError::notTheGame();
+    const qint64 total = layout.bytesBelow(*folder);
+    const Budget budget{QStorageInfo(dest).bytesAvailable(), imageSize(image)};
+    budget.check(total);
     if (progress)
         progress(0, total);
 
-    Writer writer(dest, total, budget, progress);
-    forEachEntry(image, [&](archive *a, archive_entry *entry) { writer.entry(a, entry); });
+    // Entries whose size the headers do not tell are held to the same budget
+    // while they are written.
+    Writer writer(dest, *folder, layout.linkedFromOutside(*folder), total, budget, progress, stop);
+    forEachEntry(image, stop, [&](archive *a, archive_entry *entry) { writer.entry(a, entry); });
 }
 
 } // namespace pellamy::ImageUnpacker

@@ -3,70 +3,61 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace pellamy {
+
 namespace {
 
-constexpr int watched[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int handled[] = {SIGTERM, SIGINT, SIGHUP};
 
-int g_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_received = 0;
+int g_socket[2] = {-1, -1};
 
-void setAction(void (*handler)(int))
+void onSignal(int signal)
 {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : watched)
-        ::sigaction(signal, &action, nullptr);
-}
-
-void onSignal(int)
-{
-    g_received = 1;
-    // The next signal ends the program the ordinary way.
-    setAction(SIG_DFL);
-    const char byte = 1;
-    // A full pipe means an arrival is pending already.
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &byte, 1);
+    const char byte = char(signal);
+    // Nothing else is safe here; a full socket means a stop is already pending.
+    [[maybe_unused]] const ssize_t written = ::write(g_socket[0], &byte, 1);
 }
 
 } // namespace
 
-namespace pellamy {
-
 StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
-    g_received = 0;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
-        return; // without the pipe the signals keep their default action
-    m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_socket) != 0)
+        return; // without the socket the signals keep their default action
+    m_notifier = new QSocketNotifier(g_socket[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
+        ssize_t n = 0;
+        while ((n = ::read(g_socket[1], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < n; ++i) {
+                m_last = bytes[i];
+                emit received(m_last);
+            }
         }
-        emit arrived();
     });
-    setAction(onSignal);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : handled)
+        ::sigaction(signal, &action, nullptr);
 }
 
 StopSignals::~StopSignals()
 {
-    setAction(SIG_DFL);
-    if (g_pipe[0] >= 0) {
-        ::close(g_pipe[0]);
-        ::close(g_pipe[1]);
-        g_pipe[0] = g_pipe[1] = -1;
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    for (int signal : handled)
+        ::sigaction(signal, &action, nullptr);
+    if (g_socket[0] >= 0) {
+        ::close(g_socket[0]);
+        ::close(g_socket[1]);
+        g_socket[0] = g_socket[1] = -1;
     }
-}
-
-bool StopSignals::received()
-{
-    return g_received != 0;
 }
 
 } // namespace pellamy

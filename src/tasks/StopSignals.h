@@ -6,14 +6,12 @@ class QSocketNotifier;
 
 namespace pellamy {
 
-// SIGINT, SIGTERM and SIGHUP (Ctrl+C, a kill, a closed terminal or a
-// log-out) as an ordinary event: `arrived` is emitted from the event loop,
-// so the program can stop its work and its children in order instead of
-// vanishing and leaving them behind. The handler only writes to a pipe.
-// Once one of them has arrived, the next one takes the system's default
-// action: a second Ctrl+C ends a program that is slow to stop at once.
-//
-// One object at a time; the signals go back to their defaults when it goes.
+// Turns SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C, a closed terminal or a
+// log-out) into the Qt signal `received`, delivered by the event loop, so
+// that a program can stop its work cleanly instead of simply vanishing. The
+// signal handler only writes to a socket. While an object exists the three
+// signals no longer end the process; its destruction gives them back their
+// default action. One object at a time.
 class StopSignals : public QObject {
     Q_OBJECT
 
@@ -21,14 +19,15 @@ public:
     explicit StopSignals(QObject *parent = nullptr);
     ~StopSignals() override;
 
-    // Whether a signal has arrived (also before the event loop ran).
-    static bool received();
+    // The last signal received, 0 before the first.
+    int last() const { return m_last; }
 
 signals:
-    void arrived();
+    void received(int signal);
 
 private:
     QSocketNotifier *m_notifier = nullptr;
+    int m_last = 0;
 };
 
 } // namespace pellamy

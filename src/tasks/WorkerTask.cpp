@@ -174,6 +174,17 @@ std::vector<WorkerTask::Ended> TaskSlot::running() const
     return result;
 }
 
+void TaskSlot::waitForAll()
+{
+    const auto waitFor = [](const std::unique_ptr<WorkerTask> &task) {
+        while (task && !task->waitUntilFinished(std::chrono::seconds(1))) {
+        }
+    };
+    waitFor(m_current);
+    for (const auto &task : m_superseded)
+        waitFor(task);
+}
+
 void TaskSlot::dropFinished()
 {
     std::erase_if(m_superseded, [](const auto &task) { return task->isFinished(); });

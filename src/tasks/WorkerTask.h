@@ -104,6 +104,10 @@ public:
     // The ends of every task of the slot whose body may still run, for
     // work elsewhere that must wait for them (after cancel(), say).
     std::vector<WorkerTask::Ended> running() const;
+    // Blocks until the thread of every task of this slot has ended, however
+    // long that takes: for work that stops promptly once cancelled and must
+    // not outlive its owner (an import writing into the support directory).
+    void waitForAll();
     // A task was started and its outcome has not been delivered yet.
     bool isActive() const { return m_current != nullptr; }
 

@@ -4,7 +4,10 @@ import Pellamy
 
 // The 30th-anniversary loop: a little dovi blows out the "30" candles every
 // five seconds. Every position comes from the clock, so the same moment
-// always gives the same picture.
+// always gives the same picture. What does not move between two frames (the
+// shadow, the cake, the candles, the figure in each of its poses, each
+// flame's shape) is drawn once into a cached picture; a frame only moves,
+// turns and fades those.
 Item {
     id: scene
     width: 420
@@ -24,8 +27,15 @@ Item {
         y: cy - height / 2
         Accessible.ignored: true
     }
+    // A still part, drawn once and then reused as a picture (smooth edges
+    // where the window is drawn with multisampling).
+    component Still: Centred {
+        layer.enabled: true
+        layer.smooth: true
+        layer.samples: 4
+    }
 
-    Centred {
+    Still {
         cx: 215; cy: 318; width: 380; height: 46
         Shape {
             ShapePath {
@@ -40,7 +50,7 @@ Item {
 
     // The cake: a lower and an upper tier with a mustard band between them,
     // icing drips hanging from the band and a row of sugar dots.
-    Centred {
+    Still {
         cx: 290; cy: 250; width: 190; height: 150
         Rectangle { id: lowerTier; x: 0; y: 60; width: 190; height: 90; radius: 18; color: Theme.earth }
         Rectangle {
@@ -72,8 +82,9 @@ Item {
     }
 
     // The candles: the digits "30", with a crisp drop shadow.
-    Centred {
+    Still {
         cx: 290; cy: 165; width: digits.implicitWidth; height: digits.implicitHeight
+        layer.sourceRect: Qt.rect(0, 0, width + 3, height + 4) // with the shadow
         Text {
             x: 3; y: 4
             text: digits.text; font: digits.font
@@ -98,7 +109,11 @@ Item {
                 Scale { origin.x: 9; origin.y: 30; xScale: clock.flameScaleX; yScale: clock.flameScaleY },
                 Rotation { origin.x: 9; origin.y: 30; angle: clock.flameRotation }
             ]
-            Flame {}
+            Flame {
+                layer.enabled: true
+                layer.smooth: true
+                layer.samples: 4
+            }
         }
     }
 
@@ -120,8 +135,10 @@ Item {
         }
     }
 
-    Centred {
+    Still {
         cx: 95; cy: 230; width: figure.width; height: figure.height
+        // The poses lean and swell past the figure's box.
+        layer.sourceRect: Qt.rect(-24, -24, width + 48, height + 48)
         Mascot { id: figure; inhale: clock.inhaling; blow: clock.blowing }
     }
 }

@@ -38,5 +38,6 @@ Button {
     background: Rectangle {
         radius: 16
         color: card.hovered ? Qt.lighter(Theme.panel, 1.12) : Theme.panel
+        FocusRing { shown: card.visualFocus; radius: 16 + gap + border.width }
     }
 }

@@ -102,12 +102,22 @@ Item {
                 Accessible.name: "Game data copied"
             }
         }
-        PellButton {
+        RowLayout {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            text: "Choose file…"
-            enabled: !zone.model.busy
-            onClicked: zone.model.chooseDisc()
+            spacing: 12
+            PellButton {
+                text: "Choose file…"
+                enabled: !zone.model.busy
+                onClicked: zone.model.chooseDisc()
+            }
+            // The game's CD in a drive: read straight from the drive, mounted or not.
+            OutlineButton {
+                visible: (zone.model.discInDrive ?? "") !== ""
+                text: "Disc in drive"
+                enabled: !zone.model.busy
+                onClicked: zone.model.openDiscInDrive()
+            }
         }
     }
 

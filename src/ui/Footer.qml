@@ -30,22 +30,10 @@ Item {
                 font.pixelSize: 13
                 color: Theme.faint
             }
-            Text {
-                id: link
+            LinkButton {
                 text: "ScummVM"
-                font.pixelSize: 13
-                font.underline: linkArea.containsMouse
+                target: Theme.engineSite
                 color: Qt.rgba(240 / 255, 180 / 255, 142 / 255, 1)
-                Accessible.role: Accessible.Link
-                Accessible.name: text
-                Accessible.onPressAction: Qt.openUrlExternally(Theme.engineSite)
-                MouseArea {
-                    id: linkArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: Qt.openUrlExternally(Theme.engineSite)
-                }
             }
         }
     }

@@ -28,20 +28,32 @@ ApplicationWindow {
     palette.toolTipBase: Theme.panel
     palette.toolTipText: Theme.text
 
+    // F10 opens the first menu, as on every desktop; Alt+F by its mnemonic.
+    Shortcut {
+        sequence: "F10"
+        onActivated: fileMenuItem.triggered()
+    }
+
     menuBar: MenuBar {
+        id: menuBar
         background: Rectangle { color: Theme.ground }
         delegate: MenuBarItem {
             id: menuItem
             contentItem: Text {
-                text: menuItem.text
+                text: Texts.withoutMnemonic(menuItem.text)
                 font.pixelSize: 13
                 color: Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
-            background: Rectangle { color: menuItem.highlighted ? Theme.panel : "transparent" }
+            // Lit while its menu is open or under the pointer; not left lit
+            // after Escape closed the menu.
+            background: Rectangle {
+                color: menuItem.highlighted && (menuItem.menu.visible || menuItem.hovered) ? Theme.panel : "transparent"
+            }
         }
         Menu {
-            title: qsTr("File")
+            id: fileMenu
+            title: qsTr("&File")
             background: Rectangle {
                 implicitWidth: 240
                 radius: 8
@@ -84,6 +96,8 @@ ApplicationWindow {
             }
         }
     }
+
+    readonly property Item fileMenuItem: menuBar.itemAt(0)
 
     RootView {
         anchors.fill: parent

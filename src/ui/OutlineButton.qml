@@ -29,5 +29,6 @@ Button {
         color: "transparent"
         border.width: 2
         border.color: Qt.rgba(90 / 255, 64 / 255, 51 / 255, 1)
+        FocusRing { shown: control.visualFocus; radius: height / 2 }
     }
 }

@@ -40,6 +40,7 @@ Button {
     }
 
     background: Item {
+        FocusRing { shown: control.visualFocus; radius: height / 2 }
         SoftShadow {
             anchors.fill: parent
             cornerRadius: height / 2

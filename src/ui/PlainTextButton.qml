@@ -25,5 +25,7 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    background: Item {}
+    background: Item {
+        FocusRing { shown: control.visualFocus; gap: 0; radius: 10 }
+    }
 }

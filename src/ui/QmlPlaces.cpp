@@ -1,7 +1,10 @@
 #include "QmlPlaces.h"
 
+#include "TypedPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 QUrl QmlPlaces::home() const
@@ -40,6 +43,20 @@ QUrl QmlPlaces::aboutPage() const
 {
     const QDir exeDir(QCoreApplication::applicationDirPath());
     return QUrl::fromLocalFile(QDir::cleanPath(exeDir.filePath(QStringLiteral("../share/doc/pellamy/README.md"))));
+}
+
+QVariantMap QmlPlaces::typedLocation(const QString &text, const QUrl &folder) const
+{
+    const QString path = pellamy::ui::typedPath(text, folder.toLocalFile());
+    const QFileInfo info(path);
+    return {{QStringLiteral("url"), path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path)},
+            {QStringLiteral("exists"), !path.isEmpty() && info.exists()},
+            {QStringLiteral("isFolder"), !path.isEmpty() && info.isDir()}};
+}
+
+QString QmlPlaces::pathOf(const QUrl &folder) const
+{
+    return QDir::toNativeSeparators(folder.toLocalFile());
 }
 
 QUrl QmlPlaces::firstLocalFile(const QList<QUrl> &urls) const

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // Where the open panel offers to start looking: the home folder and every
@@ -23,6 +24,11 @@ public:
     // The README installed beside the program (<exe dir>/../share/doc/pellamy),
     // which the "About Pellamy" card shows.
     Q_INVOKABLE QUrl aboutPage() const;
+    // What the open panel's path field means: {url, exists, isFolder} for
+    // the text typed or pasted while `folder` is shown.
+    Q_INVOKABLE QVariantMap typedLocation(const QString &text, const QUrl &folder) const;
+    // How a folder reads in the path field: a plain path.
+    Q_INVOKABLE QString pathOf(const QUrl &folder) const;
     // The first local file or folder among dropped `urls`, or an empty URL
     // when there is none (web links and other data are not discs).
     Q_INVOKABLE QUrl firstLocalFile(const QList<QUrl> &urls) const;

@@ -22,9 +22,9 @@ std::optional<std::int64_t> optionalNumber(const QVariant &value)
 
 } // namespace
 
-double QmlTexts::progressFraction(qint64 done, qint64 total) const
+double QmlTexts::progressFraction(qint64 done, qint64 total, double picture) const
 {
-    return ui::progressFraction(done, total);
+    return ui::progressFraction(done, total, picture);
 }
 
 QString QmlTexts::progressAccessibleValue(double fraction) const
@@ -50,6 +50,11 @@ QString QmlTexts::dropZoneTitle(bool busy) const
 QString QmlTexts::copyProgress(qint64 bytesDone, qint64 bytesTotal) const
 {
     return ui::copyProgressText(bytesDone, bytesTotal);
+}
+
+QString QmlTexts::openPanelHint(bool hasSelection, bool typedPathMissing) const
+{
+    return ui::openPanelHint(hasSelection, typedPathMissing);
 }
 
 QString QmlTexts::heroBadge(bool hdEnabled, qint64 hdImageCount) const
@@ -103,6 +108,12 @@ QString QmlTexts::discName(bool hasDisc, const QString &rememberedName, const QV
 QUrl QmlTexts::folderUrl(const QString &base, const QString &name) const
 {
     return QUrl::fromLocalFile(QDir(base).filePath(name));
+}
+
+QString QmlTexts::withoutMnemonic(const QString &title) const
+{
+    QString shown = title;
+    return shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
 }
 
 QString QmlTexts::keys(const QVariant &shortcut) const

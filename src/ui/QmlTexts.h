@@ -16,13 +16,15 @@ class QmlTexts : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE double progressFraction(qint64 done, qint64 total) const;
+    Q_INVOKABLE double progressFraction(qint64 done, qint64 total, double picture = 0.0) const;
     Q_INVOKABLE QString progressAccessibleValue(double fraction) const;
     Q_INVOKABLE QString timeLeft(const QVariant &secondsLeft) const;
     Q_INVOKABLE QString backgroundCounter(qint64 done, qint64 total, const QString &stage) const;
 
     Q_INVOKABLE QString dropZoneTitle(bool busy) const;
     Q_INVOKABLE QString copyProgress(qint64 bytesDone, qint64 bytesTotal) const;
+
+    Q_INVOKABLE QString openPanelHint(bool hasSelection, bool typedPathMissing) const;
 
     Q_INVOKABLE QString heroBadge(bool hdEnabled, qint64 hdImageCount) const;
     Q_INVOKABLE QString playButton(bool isPlaying) const;
@@ -37,6 +39,9 @@ public:
                                        qint64 spritesVersion) const;
     // `source` may be a URL or a plain path.
     Q_INVOKABLE QString discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const;
+
+    // A menu title as shown: "&File" reads "File" (the & marks Alt+F).
+    Q_INVOKABLE QString withoutMnemonic(const QString &title) const;
 
     // How a shortcut reads in a menu, e.g. "Ctrl+O" for the Open key.
     Q_INVOKABLE QString keys(const QVariant &shortcut) const;

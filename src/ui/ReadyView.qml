@@ -138,7 +138,7 @@ Item {
                     Layout.preferredWidth: 1
                     text: "About Pellamy"
                     subtitle: "Free tribute · open source"
-                    onClicked: Qt.openUrlExternally(Places.aboutPage())
+                    onClicked: aboutWindow.open()
                 }
             }
         }
@@ -262,6 +262,10 @@ Item {
                 wrapMode: Text.WordWrap
             }
         }
+    }
+
+    AboutWindow {
+        id: aboutWindow
     }
 
     Footer {

@@ -1,11 +1,18 @@
 #include "SceneClock.h"
 
+#include "Graphics.h"
+
 #include <QQuickWindow>
 
 SceneClock::SceneClock(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_framesPerSecond(pellamy::ui::drawnOnCpu() ? 24 : 60)
 {
     m_clock.start();
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1000 / m_framesPerSecond);
+    connect(&m_timer, &QTimer::timeout, this, &SceneClock::tick);
+    updateTimer();
 }
 
 void SceneClock::setRunning(bool running)
@@ -17,9 +24,8 @@ void SceneClock::setRunning(bool running)
         // Carry on from the moment shown, not from where the clock would be.
         m_startSeconds = m_seconds;
         m_clock.restart();
-        if (window())
-            window()->update();
     }
+    updateTimer();
     emit runningChanged();
 }
 
@@ -30,6 +36,16 @@ void SceneClock::setSeconds(double seconds)
     m_seconds = seconds;
     m_pose = pellamy::ui::scenePose(seconds);
     emit secondsChanged();
+}
+
+void SceneClock::setFramesPerSecond(int rate)
+{
+    rate = qBound(1, rate, 120);
+    if (rate == m_framesPerSecond)
+        return;
+    m_framesPerSecond = rate;
+    m_timer.setInterval(1000 / rate);
+    emit framesPerSecondChanged();
 }
 
 QVariantList SceneClock::smoke() const
@@ -44,28 +60,25 @@ QVariantList SceneClock::breath() const
 
 void SceneClock::itemChange(ItemChange change, const ItemChangeData &data)
 {
-    if (change == ItemSceneChange)
-        attach(data.window);
-    else if (change == ItemVisibleHasChanged && data.boolValue && window())
-        window()->update(); // frames stop while hidden; start them again
     QQuickItem::itemChange(change, data);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        updateTimer();
 }
 
-void SceneClock::attach(QQuickWindow *window)
+void SceneClock::updateTimer()
 {
-    disconnect(m_frameConnection);
-    if (!window)
-        return;
-    // afterAnimating comes once per frame on the GUI thread, just before the
-    // scene is synchronised with the renderer.
-    m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &SceneClock::tick);
-    window->update();
+    const bool ticking = m_running && isVisible() && window();
+    if (ticking && !m_timer.isActive()) {
+        // Pick up where the still picture was.
+        m_startSeconds = m_seconds;
+        m_clock.restart();
+        m_timer.start();
+    } else if (!ticking) {
+        m_timer.stop();
+    }
 }
 
 void SceneClock::tick()
 {
-    if (!m_running || !isVisible())
-        return;
     setSeconds(m_startSeconds + m_clock.elapsed() / 1000.0);
-    window()->update();
 }

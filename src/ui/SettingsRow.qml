@@ -39,13 +39,13 @@ Item {
     Switch {
         id: toggle
         anchors { right: parent.right; rightMargin: 18; verticalCenter: parent.verticalCenter }
+        text: row.title // read out, not drawn: the title is beside it
         checked: row.checked
         onToggled: {
             row.toggled(checked)
             // The model holds the value: follow it again after the user's flip.
             checked = Qt.binding(() => row.checked)
         }
-        Accessible.name: row.title
         padding: 0
         spacing: 0
         implicitWidth: 42
@@ -57,6 +57,7 @@ Item {
             implicitHeight: 24
             radius: 12
             color: toggle.checked ? Theme.dovi : Qt.rgba(1, 1, 1, 0.16)
+            FocusRing { shown: toggle.visualFocus; radius: 12 + gap + border.width }
             Behavior on color { ColorAnimation { duration: 150 } }
             Rectangle {
                 x: toggle.checked ? parent.width - width - 2 : 2

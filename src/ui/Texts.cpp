@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace pellamy::ui {
 
 namespace {
@@ -25,11 +27,11 @@ QString megabytes(std::int64_t bytes)
 
 } // namespace
 
-double progressFraction(std::int64_t done, std::int64_t total)
+double progressFraction(std::int64_t done, std::int64_t total, double picture)
 {
     if (total < 1)
         return 0.0;
-    return double(done) / double(total);
+    return (double(done) + std::clamp(picture, 0.0, 1.0)) / double(total);
 }
 
 QString progressAccessibleValue(double fraction)
@@ -61,6 +63,13 @@ QString backgroundCounterText(std::int64_t done, std::int64_t total, const QStri
     if (total > 0 && done >= 1)
         return number(done) + QStringLiteral(" of ") + number(total) + QStringLiteral(" backgrounds");
     return stage;
+}
+
+QString openPanelHint(bool hasSelection, bool typedPathMissing)
+{
+    if (typedPathMissing)
+        return QStringLiteral("There is no file or folder at that path.");
+    return hasSelection ? QString() : QStringLiteral("Nothing selected: Open takes this folder.");
 }
 
 QString dropZoneTitle(bool busy)

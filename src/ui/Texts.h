@@ -11,8 +11,10 @@
 namespace pellamy::ui {
 
 // Share of the background run that is done; 0 while the total is not known yet.
-// Not clamped: the bar draws whatever the counts say.
-double progressFraction(std::int64_t done, std::int64_t total);
+// `picture` is how much of the picture being made is done (0 to 1): on a
+// computer without a graphics card one picture can take most of an hour,
+// and the bar moves with it. Not clamped: the bar draws whatever the counts say.
+double progressFraction(std::int64_t done, std::int64_t total, double picture = 0.0);
 
 // What the progress bar tells assistive technologies: "N percent", N cut
 // towards zero.
@@ -28,6 +30,10 @@ QString backgroundCounterText(std::int64_t done, std::int64_t total, const QStri
 QString dropZoneTitle(bool busy);
 // Bytes copied so far while a disc is being installed, e.g. "312 MB of 598 MB".
 QString copyProgressText(std::int64_t bytesDone, std::int64_t bytesTotal);
+
+// The open panel's line beside its buttons: what Open will take, or why a
+// typed path went nowhere.
+QString openPanelHint(bool hasSelection, bool typedPathMissing);
 
 // Ready screen: the hero.
 QString heroBadgeText(bool hdEnabled, std::int64_t hdImageCount);

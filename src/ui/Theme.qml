@@ -21,6 +21,8 @@ QtObject {
 
     // A few colours that belong to one place only but are shared by two screens.
     readonly property color errorText: Qt.rgba(240 / 255, 160 / 255, 138 / 255, 1)
+    // The keyboard focus ring, bright enough to stand out on every surface.
+    readonly property color focus: accentText
     readonly property color cream: Qt.rgba(247 / 255, 233 / 255, 215 / 255, 1)
 
     readonly property string engineSite: "https://www.scummvm.org/"

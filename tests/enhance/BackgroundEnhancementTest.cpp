@@ -309,6 +309,33 @@ TEST_F(BackgroundEnhancementTest, skipStopsTheRunSilently)
     EXPECT_EQ(model->screen(), Screen::ready);
 }
 
+// "Change" while the backgrounds are being made: the run stops before the
+// installed copy goes, no failure of the stopped run shows up afterwards, and
+// the error of an earlier failed import goes with the disc.
+TEST_F(BackgroundEnhancementTest, changeStopsTheRunAndClearsTheError)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->stage() == Enhancer::sculptingStage; }));
+    model->open(QUrl::fromLocalFile(scratch().file(QStringLiteral("no such disc"))), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); }));
+    ASSERT_FALSE(model->errorMessage().isEmpty());
+
+    model->forgetDisc();
+    EXPECT_FALSE(model->isEnhancing());
+    EXPECT_EQ(model->screen(), Screen::welcome);
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+    // Removed off the main thread once the run has ended.
+    EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(support(QStringLiteral("game"))); }, 2s));
+    EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s))
+        << "the upscaler is still running";
+    processEventsUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << model->errorMessage().toStdString();
+    EXPECT_FALSE(model->isEnhancing());
+    EXPECT_FALSE(hdComplete());
+}
+
 TEST_F(BackgroundEnhancementTest, aNewRunReplacesTheOldOneWithoutGaps)
 {
     test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -406,6 +407,60 @@ TEST_F(EnhancerTest, resultIsTwiceTheSourceWhateverTheUpscalerMade)
             EXPECT_EQ(result.colorSpace(), ImageFiles::colorSpace());
         }
     }
+}
+
+// What the engine shows decides what is made: an alias (here one whose size
+// field passes for a background's, and one that outranks a real picture of
+// the same hash) is no picture of its own; a hash in several archives is made
+// once, from the entry with the larger time stamp, on a tie from the archive
+// the engine opens first.
+TEST_F(EnhancerTest, aliasesAndDuplicatesAreMadeOnceAsTheEngineShowsThem)
+{
+    ASSERT_TRUE(QDir(data).removeRecursively() && QDir().mkpath(data));
+    const auto background = [](std::uint32_t hash, std::uint8_t left, std::uint8_t right, std::uint32_t timeStamp) {
+        const Bytes bitmap = test::twoToneBitmap(640, 480, left, right);
+        return test::BlbBuilder::Entry{hash, test::bitmapType, 1, bitmap, std::int64_t(bitmap.size()), timeStamp};
+    };
+    test::BlbBuilder()
+        .add(background(0x0000AAAA, 10, 200, 5))
+        .addAlias(0x0000BBBB, 0x0000AAAA, test::bitmapType, 307208)
+        .add(background(0x0000DDDD, 1, 2, 3))
+        .add(background(0x0000EEEE, 7, 8, 4))
+        .write(data + QStringLiteral("/i.blb"));
+    test::BlbBuilder()
+        .add(background(0x0000FFFF, 3, 4, 1))
+        .write(data + QStringLiteral("/hd.blb"));
+    test::BlbBuilder()
+        .add(background(0x0000DDDD, 30, 40, 9))
+        .write(data + QStringLiteral("/t.blb"));
+    test::BlbBuilder()
+        .add(background(0x0000EEEE, 50, 60, 4))
+        .addAlias(0x0000FFFF, 0x0000AAAA, test::bitmapType, 307208, 2)
+        .write(data + QStringLiteral("/c.blb"));
+
+    expectReports(run(), {{Enhancer::readingStage, 0, 0, false},
+                          {Enhancer::sculptingStage, 0, 3, false},
+                          {Enhancer::sculptingStage, 1, 3, false},
+                          {Enhancer::sculptingStage, 2, 3, true},
+                          {Enhancer::doneStage, 3, 3, false}});
+    const QStringList made = {QStringLiteral("0000AAAA"), QStringLiteral("0000DDDD"), QStringLiteral("0000EEEE")};
+    EXPECT_EQ(upscaled(), made);
+    EXPECT_EQ(entries(hd), withEnding(made, QStringLiteral(".png")));
+    for (const auto &[name, left, right] : {std::tuple{"0000DDDD", 30, 40}, std::tuple{"0000EEEE", 50, 60}}) {
+        SCOPED_TRACE(name);
+        const QImage result(hd + u'/' + QLatin1String(name) + QStringLiteral(".png"));
+        for (const auto &[point, index] : {std::pair{QPoint(300, 480), left}, std::pair{QPoint(980, 480), right}}) {
+            const test::Rgb expected = test::paletteColour(std::uint8_t(index));
+            EXPECT_NEAR(result.pixelColor(point).red(), expected.red, 2);
+            EXPECT_NEAR(result.pixelColor(point).green(), expected.green, 2);
+        }
+    }
+
+    // A finished duplicate counts once.
+    ASSERT_TRUE(QFile::remove(hd + QStringLiteral("/0000AAAA.png")));
+    expectReports(run(), {{Enhancer::readingStage, 0, 0, false},
+                          {Enhancer::sculptingStage, 2, 3, false},
+                          {Enhancer::doneStage, 3, 3, false}});
 }
 
 TEST(Enhancer, largerBackgroundsKeepTheirOwnSize)

@@ -76,6 +76,27 @@ TEST(BLBArchive, StoredEntriesAreTheirDiskBytes)
     expectBadData([&] { archive.load(archive.entries()[2]); });
 }
 
+// The game's archives carry time stamps, extra data and aliases: an alias
+// names its target in the disk-size field and has no bytes to load.
+TEST(BLBArchive, ReadsTimeStampsAndAliasesPastTheExtraData)
+{
+    TempDir dir;
+    BlbBuilder builder;
+    builder.add({0x10, 2, 1, {4, 5, 6}, 3, 0x5F3759DF, {1, 2, 3, 4, 5}})
+        .addAlias(0x20, 0x10, 2, 3, 7);
+    BLBArchive archive(writeArchive(dir, builder.build()));
+
+    const auto &entries = archive.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].timeStamp, 0x5F3759DFu);
+    EXPECT_FALSE(entries[0].isAlias());
+    EXPECT_EQ(archive.load(entries[0]), (Bytes{4, 5, 6}));
+    EXPECT_TRUE(entries[1].isAlias());
+    EXPECT_EQ(entries[1].aliasTarget(), 0x10u);
+    EXPECT_EQ(entries[1].timeStamp, 7u);
+    expectBadData([&] { archive.load(entries[1]); });
+}
+
 TEST(BLBArchive, MalformedHeaders)
 {
     TempDir dir;

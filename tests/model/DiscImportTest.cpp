@@ -274,7 +274,7 @@ TEST_F(Serialised, ASecondOpenWaitsForTheFirst)
 
 using TypeLevel = ModelTest;
 
-TEST_F(TypeLevel, InstallRefusesACopyWithoutTheGameAndKeepsTheStaging)
+TEST_F(TypeLevel, InstallRefusesACopyWithoutTheGameAndRemovesIt)
 {
     const QString source = scratch().file(QStringLiteral("src"));
     writeTree(source, {{"DATA/HD.BLB", "h"}});
@@ -287,7 +287,7 @@ TEST_F(TypeLevel, InstallRefusesACopyWithoutTheGameAndKeepsTheStaging)
     } catch (const PellError &error) {
         EXPECT_EQ(error.kind(), PellError::Kind::notTheGame);
     }
-    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("game-copying/DATA/HD.BLB"))));
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
     EXPECT_EQ(readFile(game + QStringLiteral("/DATA/I.BLB")), "old");
 }
 
@@ -300,7 +300,7 @@ TEST_F(TypeLevel, InstallOfTheInstalledCopyTouchesNothing)
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
 }
 
-TEST_F(FolderImport, AFailedCopyKeepsThePreviousGameAndWhatWasCopied)
+TEST_F(FolderImport, AFailedCopyKeepsThePreviousGameAndGivesTheSpaceBack)
 {
     setDefault(Settings::hdComplete, true);
     RecordingModel model;
@@ -319,7 +319,7 @@ TEST_F(FolderImport, AFailedCopyKeepsThePreviousGameAndWhatWasCopied)
     EXPECT_EQ(model.disc(), before);
     EXPECT_EQ(model.discName(), QStringLiteral("first"));
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), archiveBytes(QStringLiteral("hd"), 300000));
-    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("game-copying/DATA"))));
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
 }
 
 TEST_F(Serialised, AnImportWaitsWhileAnotherProgramHoldsTheImportLock)

@@ -4,14 +4,19 @@
 
 #include "ModelTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStorageInfo>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace pellamy;
@@ -29,11 +34,16 @@ struct Entry {
     QByteArray target; // for links
 };
 
-// Writes `entries` as a tar (or zip) archive with libarchive, exactly as given.
-void writeArchive(const QString &path, const std::vector<Entry> &entries, bool zip = false)
+enum class Container { tar, zip, tarGz };
+
+// Writes `entries` as a tar, zip or tar.gz archive with libarchive, exactly as given.
+void writeArchive(const QString &path, const std::vector<Entry> &entries, Container container = Container::tar)
 {
     std::unique_ptr<archive, int (*)(archive *)> writer(archive_write_new(), archive_write_free);
-    zip ? archive_write_set_format_zip(writer.get()) : archive_write_set_format_pax_restricted(writer.get());
+    container == Container::zip ? archive_write_set_format_zip(writer.get())
+                                : archive_write_set_format_pax_restricted(writer.get());
+    if (container == Container::tarGz)
+        archive_write_add_filter_gzip(writer.get());
     ASSERT_EQ(archive_write_open_filename(writer.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const Entry &e : entries) {
         std::unique_ptr<archive_entry, void (*)(archive_entry *)> entry(archive_entry_new(), archive_entry_free);
@@ -125,7 +135,10 @@ TEST_F(ImageImport, RealIsoImagesOfEveryKindInstallTheGame)
         EXPECT_EQ(*model.disc(), (Disc{game, {}, game + QStringLiteral("/DATA"), game}));
         EXPECT_EQ(model.screen(), Screen::ready);
         EXPECT_EQ(model.discName(), QStringLiteral("neverhood.iso"));
-        EXPECT_EQ(unpackTotal, qint64(70000) * qint64(row.files.size()));
+        // Only the data folder is unpacked.
+        const auto inData = std::count_if(row.files.begin(), row.files.end(),
+                                          [&](const QString &file) { return file.startsWith(row.dataInImage); });
+        EXPECT_EQ(unpackTotal, qint64(70000) * inData);
         for (const QString &file : row.files) {
             if (!file.startsWith(row.dataInImage))
                 continue;
@@ -194,28 +207,116 @@ TEST_F(ImageImport, AnImageWithoutTheGameIsDetachedAndRefused)
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc"))));
 }
 
-TEST_F(ImageImport, AMountPointHoldingTheGameIsReusedAndStaleContentReplaced)
+TEST_F(ImageImport, AMountPointLeftBehindIsReusedOnlyForTheImageThatFilledIt)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "from image"}, {"DATA/I.BLB", "i"}});
-    const QString iso = work.file(QStringLiteral("game.iso"));
-    makeIso(work.file(QStringLiteral("cd")), iso);
+    const auto makeGameIso = [&](const QString &name, const QByteArray &hd) {
+        writeTree(work.file(name), {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}});
+        makeIso(work.file(name), work.file(name + QStringLiteral(".iso")));
+        return work.file(name + QStringLiteral(".iso"));
+    };
+    const QString first = makeGameIso(QStringLiteral("first"), "first hd");
+    const QString second = makeGameIso(QStringLiteral("second"), "second hd");
+    const QString mark = support(QStringLiteral("disc/DATA/LEFT.TXT"));
 
-    // Left by an earlier failed install: used as it is.
-    writeTree(support(QStringLiteral("disc")), {{"DATA/HD.BLB", "left attached"}, {"DATA/I.BLB", "i"}});
-    {
+    struct Row {
+        const char *what;
+        std::function<void()> change; // after the first image was unpacked
+        QString imported;
+        QByteArray installedHd;
+        bool reused;
+    };
+    const Row rows[] = {
+        {"the same image", [] {}, first, "first hd", true},
+        {"another image", [] {}, second, "second hd", false},
+        {"the same image, changed since",
+         [&] {
+             QFile image(first);
+             ASSERT_TRUE(image.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(image.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+         },
+         first, "first hd", false},
+        {"a mount point without its stamp", [&] { QFile::remove(support(QStringLiteral("disc.source"))); }, first,
+         "first hd", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        // An import killed after the unpacking leaves the mount point.
+        AppModel::mountImage(first);
+        writeFile(mark, "left by the first import");
+        row.change();
         RecordingModel model;
-        importAndWait(model, iso);
-        EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "left attached");
+        importAndWait(model, row.imported);
+        EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+        EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), row.installedHd);
+        EXPECT_EQ(QFileInfo::exists(support(QStringLiteral("game/DATA/LEFT.TXT"))), row.reused);
+        EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc"))));
+        EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.source"))));
     }
+
     // Stale content without the game: cleared before the image is unpacked.
     writeTree(support(QStringLiteral("disc")), {{"DATA/HD.BLB", "stale"}, {"stale.txt", "s"}});
     RecordingModel model;
-    importAndWait(model, iso);
+    importAndWait(model, second);
     EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
-    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "from image");
-    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc"))));
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "second hd");
+}
+
+TEST_F(ImageImport, OnlyTheDataFolderIsUnpackedAndOnlyAfterTheHeadersShowTheGame)
+{
+    // Compressed archives whose files unpack to far more than they take,
+    // beside the game's data folder, inside it, or in an archive without the
+    // game. What the import writes into its unpacking folder is watched
+    // while it runs.
+    setDefault(Settings::hdComplete, true);
+    const QByteArray zeros(256 << 20, '\0');
+    const QByteArray hd = archiveBytes(QStringLiteral("hd"), 100000);
+    const QString bomb = QStringLiteral("a bomb");
+    struct Row {
+        const char *what;
+        std::vector<Entry> entries;
+        QString message; // empty: installed
+    };
+    const Row rows[] = {
+        {"not the game", {{"README.TXT", "r"}, {"VIDEO/BIG.BIN", zeros}}, PellError::notTheGame().message()},
+        {"beside the data folder", {{"VIDEO/BIG.BIN", zeros}, {"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}}, {}},
+        {"inside the data folder", {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}, {"DATA/BIG.BIN", zeros}}, bomb},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString image = scratch().file(QStringLiteral("game.tar.gz"));
+        writeArchive(image, row.entries, Container::tarGz);
+        const auto size = [](qint64 bytes) {
+            return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        };
+        const QString expected = row.message != bomb ? row.message
+            : PellError::mountFailed(QStringLiteral("Its game folder would unpack to %1 from %2, far more than a disc holds.")
+                                         .arg(size(zeros.size() + hd.size() + 1), size(QFileInfo(image).size())))
+                  .message();
+        RecordingModel model;
+        qint64 biggestTotal = 0;
+        QObject::connect(&model, &AppModel::importProgressChanged,
+                         [&] { biggestTotal = std::max(biggestTotal, model.importBytesTotal()); });
+        model.open(QUrl::fromLocalFile(image), false);
+        bool wroteTheBigFile = false;
+        while (model.busy()) {
+            wroteTheBigFile = wroteTheBigFile || QFileInfo::exists(support(QStringLiteral("disc.tmp/VIDEO/BIG.BIN")))
+                || QFileInfo::exists(support(QStringLiteral("disc.tmp/DATA/BIG.BIN")));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        EXPECT_FALSE(wroteTheBigFile);
+        if (row.message.isEmpty()) {
+            EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+            EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), hd);
+            EXPECT_EQ(biggestTotal, hd.size() + 1);
+        } else {
+            EXPECT_EQ(model.errorMessage(), expected);
+            EXPECT_EQ(biggestTotal, 0);
+        }
+        EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("disc.tmp"))));
+        QDir(support(QStringLiteral("game"))).removeRecursively();
+    }
 }
 
 TEST_F(ImageImport, MountImageUnpacksReadOnlyFiles)
@@ -262,7 +363,7 @@ TEST_F(ImageImport, HostileArchivesNeverWriteOutsideTheMountPoint)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         const QString image = work.file(QStringLiteral("hostile") + (row.zip ? QStringLiteral(".zip") : QStringLiteral(".tar")));
-        writeArchive(image, row.entries, row.zip);
+        writeArchive(image, row.entries, row.zip ? Container::zip : Container::tar);
         const CliResult result = runCli({QStringLiteral("import"), image});
         if (row.refused) {
             EXPECT_NE(result.exitCode, 0) << qPrintable(result.out);
@@ -313,7 +414,9 @@ TEST_F(ImageImport, AnImageLargerThanTheFreeSpaceIsRefusedBeforeWriting)
     const QString image = scratch().file(QStringLiteral("huge.tar"));
     QFile file(image);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    qint64 at = 0;
+    // The game's two archives, then the parts.
+    file.write(tarHeader("DATA/HD.BLB", 0) + tarHeader("DATA/I.BLB", 0));
+    qint64 at = file.pos();
     for (qint64 i = 0; i < entries; ++i) {
         ASSERT_TRUE(file.seek(at));
         file.write(tarHeader("DATA/PART" + QByteArray::number(i) + ".BLB", entrySize));

@@ -30,6 +30,13 @@ BlbBuilder &BlbBuilder::addImploded(std::uint32_t hash, std::uint8_t type, const
     return add({hash, type, compression, stormImplode(data, dictSize), std::int64_t(data.size())});
 }
 
+BlbBuilder &BlbBuilder::addAlias(std::uint32_t hash, std::uint32_t target, std::uint8_t type,
+                                 std::int64_t size, std::uint32_t timeStamp)
+{
+    // An alias has no bytes of its own: its disk-size field is the target's hash.
+    return add({hash, type, 0x65, {}, size, timeStamp, {}, target});
+}
+
 BlbBuilder &BlbBuilder::add(const Entry &entry)
 {
     m_entries.push_back(entry);
@@ -39,11 +46,20 @@ BlbBuilder &BlbBuilder::add(const Entry &entry)
 Bytes BlbBuilder::build() const
 {
     const std::uint32_t count = std::uint32_t(m_entries.size());
+    Bytes extData;
+    std::vector<std::uint16_t> extOffsets; // 1-based into the block; 0: none
+    for (const Entry &e : m_entries) {
+        extOffsets.push_back(e.extData.empty() ? 0 : std::uint16_t(extData.size() + 1));
+        extData.insert(extData.end(), e.extData.begin(), e.extData.end());
+    }
+    if (extData.size() > 0xFFFF)
+        throw std::runtime_error("BLB extra data over 64 KiB");
+
     Bytes out;
     putU32(out, 0x02004940);
     putU16(out, 7);
-    putU16(out, 0);
-    std::uint32_t offset = 16 + 24 * count;
+    putU16(out, std::uint16_t(extData.size()));
+    std::uint32_t offset = 16 + 24 * count + std::uint32_t(extData.size());
     std::uint32_t fileSize = offset;
     for (const Entry &e : m_entries)
         fileSize += std::uint32_t(e.stored.size());
@@ -51,15 +67,18 @@ Bytes BlbBuilder::build() const
     putU32(out, count);
     for (const Entry &e : m_entries)
         putU32(out, e.hash);
-    for (const Entry &e : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries[i];
         out.push_back(e.type);
         out.push_back(e.compression);
-        out.insert(out.end(), 6, 0);
+        putU16(out, extOffsets[i]);
+        putU32(out, e.timeStamp);
         putU32(out, offset);
-        putU32(out, std::uint32_t(e.stored.size()));
+        putU32(out, e.diskSize.value_or(std::uint32_t(e.stored.size())));
         putU32(out, std::uint32_t(e.size));
         offset += std::uint32_t(e.stored.size());
     }
+    out.insert(out.end(), extData.begin(), extData.end());
     for (const Entry &e : m_entries)
         out.insert(out.end(), e.stored.begin(), e.stored.end());
     return out;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Builders for the game's data files, so that tests can make small archives
@@ -21,6 +22,11 @@ public:
         std::uint8_t compression = 1;
         Bytes stored;      // the bytes as they lie in the file
         std::int64_t size; // the size field (bytes after decompression)
+        std::uint32_t timeStamp = 0; // the engine takes the later of two entries with one hash
+        Bytes extData;               // per-entry extra bytes (a sound's shift, an animation's size)
+        // The disk-size field when it is not the count of stored bytes: an
+        // alias names its target there.
+        std::optional<std::uint32_t> diskSize;
     };
 
     // An entry kept as it is (compression 1).
@@ -28,6 +34,10 @@ public:
     // An entry imploded by StormLib (binary literals) with the given dictionary.
     BlbBuilder &addImploded(std::uint32_t hash, std::uint8_t type, const Bytes &data,
                             unsigned dictSize = 4096, std::uint8_t compression = 3);
+    // An alias: an entry that stands for another one (compression 0x65, the
+    // disk-size field naming the target). `size` is what its size field says.
+    BlbBuilder &addAlias(std::uint32_t hash, std::uint32_t target, std::uint8_t type,
+                         std::int64_t size = 0, std::uint32_t timeStamp = 0);
     // Any entry, for malformed cases.
     BlbBuilder &add(const Entry &entry);
 

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "Version.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -32,4 +34,19 @@ TEST(AppStart, StartsQuietlyAndQuitsOnTerminate)
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_EQ(QString::fromLocal8Bit(app.readAllStandardError()).trimmed(), QString());
+}
+
+// `pellamy --version` answers without a display, and names the version.
+TEST(AppStart, VersionNeedsNoDisplay)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy"), {QStringLiteral("--version")});
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(app.readAllStandardOutput()), QStringLiteral("Pellamy " PELLAMY_VERSION "\n"));
 }

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/VirtualDisplay.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,45 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// An X server of our own, on the first free display number.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_server.setProgram(QStringLiteral("Xvfb"));
-        m_server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        m_server.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        m_server.start();
-        ::close(fds[1]);
-        if (m_server.waitForStarted(5000)) {
-            // Xvfb writes its display number once it accepts clients.
-            QByteArray number;
-            char c;
-            while (::read(fds[0], &c, 1) == 1 && c != '\n')
-                number.append(c);
-            if (!number.isEmpty())
-                m_name = QStringLiteral(":") + QString::fromLatin1(number);
-        }
-        ::close(fds[0]);
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    const QString &name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
+using pellamy::test::VirtualDisplay;
 
 std::optional<std::string> windowName(Display *display, Window window)
 {
@@ -127,6 +90,74 @@ size_t colourCount(Display *display, Window window)
     return colours.size();
 }
 
+// Where `window` (a top-level window, a child of the root) lies in the stack:
+// a higher number is nearer the viewer.
+int stackingPosition(Display *display, Window window)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return -1;
+    int position = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        // The program's window may sit inside a frame of its own making.
+        Window inner = children[i];
+        if (inner == window || viewableWindowNamed(display, inner, "Pellamy") == window)
+            position = int(i);
+    }
+    if (children)
+        XFree(children);
+    return position;
+}
+
+// The staged program, started on `display` with its own settings and data.
+class Program {
+public:
+    Program(const QString &display, const pellamy::test::TempDir &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy"), {});
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~Program()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        m_process.waitForFinished(5000);
+    }
+    bool started() const { return m_started; }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+// Waits until a window titled "Pellamy" is mapped and drawn; its number of
+// colours tells a drawn window from a blank one.
+std::optional<Window> drawnWindow(Display *display, size_t &colours)
+{
+    std::optional<Window> window;
+    colours = 0;
+    // The first frame may take a moment on a software renderer.
+    for (auto waited = 0ms; waited < 20s && colours < 16; waited += 250ms) {
+        std::this_thread::sleep_for(250ms);
+        if (!window)
+            window = viewableWindowNamed(display, DefaultRootWindow(display), "Pellamy");
+        if (window)
+            colours = colourCount(display, *window);
+    }
+    return window;
+}
+
 } // namespace
 
 TEST(AppWindow, StartedAsAPlayerStartsItShowsItsWindow)
@@ -135,36 +166,54 @@ TEST(AppWindow, StartedAsAPlayerStartsItShowsItsWindow)
     ASSERT_FALSE(server.name().isEmpty()) << "Xvfb did not start";
 
     pellamy::test::TempDir home;
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("DISPLAY"), server.name());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    app.setProcessEnvironment(env);
-    app.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy"), {});
-    ASSERT_TRUE(app.waitForStarted(5000)) << app.errorString().toStdString();
+    Program app(server.name(), home);
+    ASSERT_TRUE(app.started()) << app.process().errorString().toStdString();
 
     Display *display = XOpenDisplay(server.name().toLocal8Bit().constData());
     ASSERT_NE(display, nullptr);
-    std::optional<Window> window;
     size_t colours = 0;
-    // Found, then drawn: the first frame may take a moment on a software renderer.
-    for (auto waited = 0ms; waited < 20s && colours < 16; waited += 250ms) {
-        std::this_thread::sleep_for(250ms);
-        if (!window)
-            window = viewableWindowNamed(display, DefaultRootWindow(display), "Pellamy");
-        if (window)
-            colours = colourCount(display, *window);
-    }
+    const std::optional<Window> window = drawnWindow(display, colours);
     XCloseDisplay(display);
 
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    app.waitForFinished(5000);
-
     ASSERT_TRUE(window.has_value()) << "no window titled Pellamy was mapped; the program said: "
-                                    << app.readAllStandardError().toStdString();
+                                    << app.process().readAllStandardError().toStdString();
     EXPECT_GE(colours, 16u) << "the window is mapped but blank";
 }
+
+// A second start does not run a second copy: it brings the running window
+// out from under another window and ends.
+TEST(AppWindow, ASecondStartBringsTheRunningWindowForward)
+{
+    VirtualDisplay server;
+    ASSERT_FALSE(server.name().isEmpty()) << "Xvfb did not start";
+    pellamy::test::TempDir home;
+    Program first(server.name(), home);
+    ASSERT_TRUE(first.started());
+
+    Display *display = XOpenDisplay(server.name().toLocal8Bit().constData());
+    ASSERT_NE(display, nullptr);
+    size_t colours = 0;
+    const std::optional<Window> window = drawnWindow(display, colours);
+    ASSERT_TRUE(window.has_value()) << first.process().readAllStandardError().toStdString();
+
+    // Another program's window over it.
+    const Window cover = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1400, 900, 0, 0, 0);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    ASSERT_LT(stackingPosition(display, *window), stackingPosition(display, cover));
+
+    Program second(server.name(), home);
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.process().waitForFinished(10000)) << "the second start kept running";
+    EXPECT_EQ(second.process().exitCode(), 0);
+
+    bool forward = false;
+    for (auto waited = 0ms; waited < 5s && !forward; waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
+        forward = stackingPosition(display, *window) > stackingPosition(display, cover);
+    }
+    EXPECT_TRUE(forward) << "the running window stayed under the other window";
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    XCloseDisplay(display);
+}
+

@@ -115,6 +115,42 @@ TEST_F(Controls, PressedButtonsShrinkOrFade)
     }
 }
 
+// Pixels drawn in the focus ring's colour (the theme's accentText).
+int focusColourPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(232, 165, 126))
+                ++count;
+    return count;
+}
+
+// Every control shows where the keyboard is: a ring in the accent colour
+// once Tab reaches it, none while it is only clicked or left alone.
+TEST_F(Controls, KeyboardFocusShowsARing)
+{
+    const char *rows[] = {
+        "PellButton { x: 60; y: 60; text: \"Play\"; large: true }",
+        "OutlineButton { x: 60; y: 60; text: \"Play now\" }",
+        "PlainTextButton { x: 60; y: 60; text: \"Change\"; color: \"#a8917e\" }",
+        "Card { x: 60; y: 60; width: 200; height: 80; text: \"Saved games\"; subtitle: \"Load\" }",
+        "SettingsRow { x: 20; y: 60; width: 300; title: \"Full screen\" }",
+        "Footer { y: 100; width: 760 }",
+    };
+    for (const char *qml : rows) {
+        QQuickItem *control = make(qml);
+        ASSERT_NE(control, nullptr);
+        window().resize(800, 300);
+        window().requestActivate();
+        EXPECT_EQ(focusColourPixels(picture().convertToFormat(QImage::Format_RGB32)), 0) << qml;
+        QTest::keyClick(&window(), Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().activeFocusItem() != window().contentItem(); })) << qml;
+        EXPECT_GT(focusColourPixels(picture().convertToFormat(QImage::Format_RGB32)), 40)
+            << qml;
+    }
+}
+
 TEST_F(Controls, OnlyALargeMainButtonCastsAShadow)
 {
     window().setColor(Qt::white); // a shadow shows on a light ground

@@ -14,6 +14,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("done"), qint64(0)},
         {QStringLiteral("total"), qint64(0)},
         {QStringLiteral("secondsLeft"), QVariant()},
+        {QStringLiteral("pictureProgress"), 0.0},
         {QStringLiteral("isPlaying"), false},
         {QStringLiteral("isEnhancing"), false},
         {QStringLiteral("hdEnabled"), true},
@@ -34,6 +35,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spritesComplete"), false},
         {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
+        {QStringLiteral("discInDrive"), QString()},
     });
 }
 
@@ -46,6 +48,11 @@ void FakeModel::chooseDisc()
 {
     calls << QStringLiteral("chooseDisc");
     emit discChoiceRequested();
+}
+
+void FakeModel::openDiscInDrive()
+{
+    calls << QStringLiteral("openDiscInDrive");
 }
 
 void FakeModel::forgetDisc()

@@ -22,6 +22,7 @@ public:
 
     Q_INVOKABLE void open(const QUrl &url, bool remembered);
     Q_INVOKABLE void chooseDisc();
+    Q_INVOKABLE void openDiscInDrive();
     Q_INVOKABLE void forgetDisc();
     Q_INVOKABLE void play();
     Q_INVOKABLE void startEnhance(bool showScreen, bool redo);

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 
+#include "Version.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -164,6 +166,12 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
+void typeText(QWindow *window, const char *text)
+{
+    for (; *text; ++text)
+        QTest::keyClick(window, *text);
+}
+
 } // namespace
 
 TEST_F(Screens, WelcomeIdle)
@@ -185,6 +193,25 @@ TEST_F(Screens, WelcomeIdle)
 
     click(window, choose);
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("chooseDisc")});
+    EXPECT_EQ(findText(window, u("Disc in drive")), nullptr);
+}
+
+TEST_F(Screens, WelcomeOffersTheGameDiscInADrive)
+{
+    model.insert(QStringLiteral("discInDrive"), QStringLiteral("/dev/sr0"));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *drive = findText(window, u("Disc in drive"));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->isEnabled());
+    EXPECT_NE(findText(window, u("Choose file…")), nullptr);
+    save(window, QStringLiteral("welcome-disc-in-drive"));
+    click(window, drive);
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("openDiscInDrive")});
+
+    model.insert(QStringLiteral("busy"), true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drive->isEnabled());
 }
 
 TEST_F(Screens, WelcomeBusyShowsTheCopyAndStillTakesDrops)
@@ -403,9 +430,11 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-// "Saved games" opens the saves folder; "About Pellamy" the README that is
-// installed beside the program, which the build stages too.
-TEST_F(Screens, ReadyCardsOpenLocalPlaces)
+// "Saved games" opens the saves folder. "About Pellamy" shows the About
+// window: version, licence, what Pellamy uses with their licences, where the
+// source is; its "Read me" opens the README installed beside the program
+// (which the build stages too), and Escape closes it.
+TEST_F(Screens, ReadyCardsOpenSavesAndAbout)
 {
     model.insert(QStringLiteral("screen"), int(FakeModel::ready));
     LinkCatcher catcher;
@@ -414,12 +443,21 @@ TEST_F(Screens, ReadyCardsOpenLocalPlaces)
     ASSERT_NE(window, nullptr);
     click(window, findText(window, u("Saved games")));
     click(window, findText(window, u("About Pellamy")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Version " PELLAMY_VERSION)) != nullptr; }));
+    QTest::qWait(300); // the dialog's fade-in
+    save(window, QStringLiteral("about"));
+    expectShown(window, {"Pellamy uses", "GPL 2.0 or later", "MIT", "BSD 3-Clause", PELLAMY_SOURCE_URL});
+    EXPECT_NE(findText(window, u("Real-ESRGAN ncnn Vulkan")), nullptr);
+    click(window, findText(window, u("Read me")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.opened.size(), 2);
     EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(QStringLiteral("/tmp/Pellamy/saves")));
-    const QString about = catcher.opened[1].toLocalFile();
-    EXPECT_TRUE(about.endsWith(QStringLiteral("/share/doc/pellamy/README.md"))) << about.toStdString();
+    const QString readme = catcher.opened[1].toLocalFile();
+    EXPECT_TRUE(readme.endsWith(QStringLiteral("/share/doc/pellamy/README.md"))) << readme.toStdString();
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral(PELLAMY_STAGE_DIR "/share/doc/pellamy/README.md")));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Version " PELLAMY_VERSION)) == nullptr; }));
 }
 
 TEST_F(Screens, ReadyWhilePlaying)
@@ -488,6 +526,49 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     EXPECT_TRUE(model.calls.isEmpty());
 }
 
+// The keyboard walk through each screen: Tab visits every control once, in
+// reading order, and each shows its focus ring while it has the focus.
+TEST_F(Screens, TabWalksEveryControlWithAVisibleRing)
+{
+    const struct {
+        FakeModel::Screen screen;
+        QStringList controls;
+    } rows[] = {
+        {FakeModel::welcome, {u("Choose file…"), u("ScummVM")}},
+        {FakeModel::enhancing, {u("Play now"), u("Skip HD for now"), u("ScummVM")}},
+        {FakeModel::ready,
+         {u("Play"), u("Make HD backgrounds"), u("Saved games"), u("About Pellamy"), u("HD backgrounds"),
+          u("Smooth picture"), u("HD videos"), u("HD characters"), u("Full screen"), u("Change"), u("ScummVM")}},
+    };
+    for (const auto &row : rows) {
+        model.insert(QStringLiteral("screen"), int(row.screen));
+        QQuickWindow *window = show();
+        ASSERT_NE(window, nullptr);
+        window->requestActivate();
+        freezeScene(window, 1.0);
+        QTest::qWait(300); // the cross-fade
+        QStringList reached;
+        for (int step = 0; step < row.controls.size(); ++step) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            ASSERT_NE(focused, nullptr);
+            reached << focused->property("text").toString();
+            bool ringShown = false;
+            for (QQuickItem *item : focused->findChildren<QQuickItem *>())
+                ringShown = ringShown
+                    || (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("FocusRing"))
+                        && item->isVisible());
+            EXPECT_TRUE(ringShown) << reached.last().toStdString() << " has no visible ring";
+            if (step == 0)
+                save(window, QStringLiteral("focus-") + row.controls.first());
+        }
+        EXPECT_EQ(reached, row.controls) << row.screen;
+        QTest::keyClick(window, Qt::Key_Tab); // and round again
+        EXPECT_EQ(window->activeFocusItem()->property("text").toString(), row.controls.first()) << row.screen;
+        closeWindow();
+    }
+}
+
 TEST_F(Screens, OpenShortcutOnWelcomeAndReady)
 {
     for (FakeModel::Screen screen : {FakeModel::welcome, FakeModel::ready}) {
@@ -553,6 +634,72 @@ TEST_F(Screens, OpenPanelChoosesAFolderOrAFile)
         QStringLiteral("chooseDisc"), QStringLiteral("open %1/neverhood.iso false").arg(root),
         QStringLiteral("chooseDisc"), QStringLiteral("open %1 false").arg(root),
     }));
+}
+
+// The panel from the keyboard alone: into a folder and back up, a path
+// typed relative to the folder shown, a path that leads nowhere.
+TEST_F(Screens, OpenPanelWorksFromTheKeyboard)
+{
+    pellamy::test::TempDir place;
+    pellamy::test::writeFile(place.file(QStringLiteral("Neverhood/DATA/HD.BLB")), "hd");
+    pellamy::test::writeFile(place.file(QStringLiteral("neverhood.iso")), "iso");
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    QObject *panel = openPanel(window);
+    ASSERT_NE(panel, nullptr);
+    model.chooseDisc();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("opened").toBool(); }));
+    const QUrl top = QUrl::fromLocalFile(place.path());
+    panel->setProperty("folder", top);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  Neverhood")) != nullptr; }));
+
+    // Down to the first entry, Return goes into it, Backspace comes back.
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("folder").toUrl(), QUrl::fromLocalFile(place.file(QStringLiteral("Neverhood"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("▸  DATA")) != nullptr; }));
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(panel->property("folder").toUrl(), top);
+    EXPECT_TRUE(panel->property("visible").toBool());
+
+    // A path that leads nowhere says so and keeps the panel open.
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    typeText(window, "no-such.iso");
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_NE(findText(window, u("There is no file or folder at that path.")), nullptr);
+    EXPECT_TRUE(panel->property("visible").toBool());
+    save(window, QStringLiteral("open-panel-typed-path"));
+
+    // A typed file is taken at once.
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    typeText(window, "neverhood.iso");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->property("visible").toBool(); }));
+    EXPECT_EQ(model.calls, (QStringList{QStringLiteral("chooseDisc"),
+                                        QStringLiteral("open %1/neverhood.iso false").arg(top.toString())}));
+}
+
+// The File menu from the keyboard: F10 and Alt+F open it; after Escape the
+// menu bar no longer looks pressed.
+TEST_F(Screens, FileMenuFromTheKeyboard)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    QQuickItem *file = findText(window, u("File"));
+    ASSERT_NE(file, nullptr);
+    QQuickItem *fileItem = file->parentItem();
+    auto *background = qvariant_cast<QQuickItem *>(fileItem->property("background"));
+    ASSERT_NE(background, nullptr);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_F10, Qt::NoModifier}, std::pair{Qt::Key_F, Qt::AltModifier}}) {
+        QTest::keyClick(window, key, modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Open Disc or ISO…")) != nullptr; })) << key;
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Open Disc or ISO…")) == nullptr; })) << key;
+        EXPECT_EQ(background->property("color").value<QColor>().alpha(), 0) << key << " left File lit";
+    }
 }
 
 // The views bound to the real model: an import of a game folder ends on the

@@ -1,4 +1,7 @@
 #include "ui/Texts.h"
+#include "ui/TypedPath.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,11 @@ TEST(EnhanceTexts, ProgressFraction)
     EXPECT_EQ(progressFraction(5, -3), 0.0);
     EXPECT_EQ(progressFraction(0, 240), 0.0);
     EXPECT_DOUBLE_EQ(progressFraction(60, 240), 0.25);
+    // Within the picture being made: a quarter of the third of four.
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, 0.25), 0.5625);
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, 7.0), 0.75);
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, -1.0), 0.5);
+    EXPECT_EQ(progressFraction(0, 0, 0.5), 0.0);
     // Not clamped: a count past its total shows as such.
     EXPECT_DOUBLE_EQ(progressFraction(300, 240), 1.25);
 }
@@ -182,4 +190,34 @@ TEST(ReadyTexts, DiscName)
     EXPECT_EQ(discNameText(true, u("Neverhood.iso"), u("/home/p/.local/share/Pellamy/game")), u("Neverhood.iso"));
     EXPECT_EQ(discNameText(true, {}, u("/home/p/.local/share/Pellamy/game")), u("game"));
     EXPECT_EQ(discNameText(true, {}, u("/media/p/NEVERHOOD/")), u("NEVERHOOD"));
+}
+
+TEST(OpenPanelTexts, TypedPathIsWhatAPersonMeans)
+{
+    const QString home = QDir::homePath();
+    const struct {
+        const char *typed;
+        QString path;
+    } rows[] = {
+        {"", QString()},
+        {"   ", QString()},
+        {"/media/cdrom", QStringLiteral("/media/cdrom")},
+        {"  /media/cdrom/  ", QStringLiteral("/media/cdrom")},
+        {"Games/neverhood.iso", QStringLiteral("/srv/Games/neverhood.iso")},
+        {"../iso", QStringLiteral("/iso")},
+        {"~", home},
+        {"~/Neverhood", home + QStringLiteral("/Neverhood")},
+        {"\"/home/me/My Games/nh.iso\"", QStringLiteral("/home/me/My Games/nh.iso")},
+        {"'/tmp/nh.iso'", QStringLiteral("/tmp/nh.iso")},
+        {"file:///home/me/My%20Games/nh.iso", QStringLiteral("/home/me/My Games/nh.iso")},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(typedPath(u(row.typed), QStringLiteral("/srv")), row.path) << row.typed;
+}
+
+TEST(OpenPanelTexts, Hint)
+{
+    EXPECT_EQ(openPanelHint(false, false), u("Nothing selected: Open takes this folder."));
+    EXPECT_EQ(openPanelHint(true, false), QString());
+    EXPECT_EQ(openPanelHint(true, true), u("There is no file or folder at that path."));
 }

@@ -19,9 +19,8 @@ namespace pellamy::cli {
 
 namespace {
 
-// Ctrl-C, a kill or a closed terminal: the first asks the run to stop
-// cleanly, a second one ends the tool at once.
-bool interrupted() { return StopSignals::received(); }
+// Ctrl-C, a kill or a closed terminal asks the run to stop cleanly.
+bool interrupted(const StopSignals &stopSignals) { return stopSignals.last() != 0; }
 
 QString timeLeftText(const std::optional<qint64> &seconds)
 {
@@ -37,12 +36,19 @@ class ProgressLine {
 public:
     explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
 
-    void show(const AppModel &model) { show(model.stage(), model.done(), model.total(), model.secondsLeft()); }
+    void show(const AppModel &model)
+    {
+        show(model.stage(), model.done(), model.total(), model.secondsLeft(), model.pictureProgress());
+    }
 
-    void show(const QString &stage, qint64 done, qint64 total, const std::optional<qint64> &secondsLeft)
+    // `picture`: how much of the picture being made is done, which moves the bar between whole pictures.
+    void show(const QString &stage, qint64 done, qint64 total, const std::optional<qint64> &secondsLeft,
+              double picture = 0.0)
     {
         constexpr int width = 30;
-        const int filled = total > 0 ? int(std::clamp<qint64>(done, 0, total) * width / total) : 0;
+        // The nudge keeps a whole share such as 3 of 5 from landing just below its mark.
+        const double filledWidth = total > 0 ? (double(done) + std::clamp(picture, 0.0, 1.0)) * width / double(total) : 0.0;
+        const int filled = std::clamp(int(filledWidth + 1e-9), 0, width);
         const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
         const QString line = QStringLiteral("[%1] %2/%3  %4  %5")
                                  .arg(bar)
@@ -80,7 +86,7 @@ void runUntil(AppModel &model, const StopSignals &stopSignals, const std::functi
     QEventLoop loop;
     bool told = false;
     const auto check = [&] {
-        if (interrupted() && !told) {
+        if (interrupted(stopSignals) && !told) {
             told = true;
             onInterrupt();
         }
@@ -91,18 +97,18 @@ void runUntil(AppModel &model, const StopSignals &stopSignals, const std::functi
     QObject::connect(&model, &AppModel::isEnhancingChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingSpritesChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingVideosChanged, &loop, check);
-    QObject::connect(&stopSignals, &StopSignals::arrived, &loop, check);
+    QObject::connect(&stopSignals, &StopSignals::received, &loop, check);
     QTimer::singleShot(0, &loop, check);
     loop.exec();
 }
 
 // The exit status of a run that failed (its message shown) or was stopped
 // by Ctrl-C (`stopped` shown); none when the run went through.
-std::optional<int> endedEarly(const AppModel &model, const char *stopped)
+std::optional<int> endedEarly(const AppModel &model, const StopSignals &stopSignals, const char *stopped)
 {
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
-    if (interrupted()) {
+    if (interrupted(stopSignals)) {
         std::fputs(stopped, stdout);
         return 130;
     }
@@ -144,7 +150,7 @@ int enhanceSpritesOrVideos(AppModel &model, const StopSignals &stopSignals, Pipe
              [&] { model.shutdown(); });
     progress.end();
 
-    if (const auto ended = endedEarly(model, sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
+    if (const auto ended = endedEarly(model, stopSignals, sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
                                                      : "Stopped. Run the command again to go on where it stopped.\n"))
         return *ended;
     if (sprites)
@@ -181,8 +187,8 @@ int enhance(const QStringList &arguments)
     bool started = false;
     QTimer::singleShot(0, &model, [&] { started = true; });
     // A Ctrl-C during the import leaves at once; the model stops the import as it goes.
-    runUntil(model, stopSignals, [&] { return interrupted() || (started && !model.busy()); }, [] {});
-    if (interrupted())
+    runUntil(model, stopSignals, [&] { return interrupted(stopSignals) || (started && !model.busy()); }, [] {});
+    if (interrupted(stopSignals))
         return 130;
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
@@ -199,14 +205,14 @@ int enhance(const QStringList &arguments)
         ProgressLine progress(::isatty(STDOUT_FILENO));
         const QObject listening; // the connections below end with this block
         for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged,
-                            &AppModel::secondsLeftChanged})
+                            &AppModel::secondsLeftChanged, &AppModel::pictureProgressChanged})
             QObject::connect(&model, signal, &listening, [&] { progress.show(model); });
         progress.show(model);
         runUntil(model, stopSignals, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
         progress.end();
     }
 
-    if (const auto ended = endedEarly(model, "Stopped. Run the command again to go on where it stopped.\n"))
+    if (const auto ended = endedEarly(model, stopSignals, "Stopped. Run the command again to go on where it stopped.\n"))
         return *ended;
     if (pipeline != Pipeline::backgrounds)
         return enhanceSpritesOrVideos(model, stopSignals, pipeline);

@@ -2,6 +2,7 @@
 
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "tasks/StopSignals.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -40,6 +41,21 @@ int importDisc(const QStringList &args)
     // Only the import: the HD pictures are `enhance`'s business.
     model.setEnhancesAfterImport(false);
     QEventLoop loop;
+    // Ctrl-C, a closed terminal or a kill stop the import at its next file
+    // or block, which leaves the installed game as it was; a second one ends
+    // the tool at once.
+    int stoppedBy = 0;
+    auto *stopSignals = new StopSignals(&model);
+    QObject::connect(stopSignals, &StopSignals::received, &model, [&](int signal) {
+        if (stoppedBy == 0) {
+            stoppedBy = signal;
+            model.shutdown();
+            stopSignals->deleteLater();
+        }
+    });
+    // Only an import of PATH names what it installed (a restore does not).
+    bool installed = false;
+    QObject::connect(&model, &AppModel::discNameChanged, &model, [&] { installed = true; });
     QObject::connect(&model, &AppModel::importProgressChanged, &model, [&] {
         showProgress(model.importBytesDone(), model.importBytesTotal(), terminal);
     });
@@ -55,6 +71,11 @@ int importDisc(const QStringList &args)
     if (terminal)
         std::fputs("\n", stdout);
 
+    // An import that was already putting its copy in place has finished.
+    if (stoppedBy != 0 && !installed) {
+        std::fputs("Stopped. Nothing was installed; an installed game stays as it was.\n", stdout);
+        return 128 + stoppedBy;
+    }
     if (!model.errorMessage().isEmpty() || !model.disc())
         return fail(model.errorMessage());
     std::printf("Installed into %s\n", qUtf8Printable(model.disc()->gameFolder));

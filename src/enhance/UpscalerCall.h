@@ -12,7 +12,7 @@ namespace pellamy {
 struct Bundle;
 
 // One call of the upscaler, its error output read as it comes.
-struct UpscalerRun {
+struct UpscalerCall {
     int status = 0;
     // Its own reason for a failure (see UpscalerOutput::complaint()).
     QString complaint;
@@ -28,7 +28,7 @@ struct UpscalerRun {
     // called every `tickEvery` (see waitForExit()). Throws PellError::system
     // when the upscaler cannot be started, and Cancelled (the upscaler
     // terminated) once stop is requested.
-    static UpscalerRun run(const Bundle &bundle, const QStringList &arguments, std::stop_token stop,
+    static UpscalerCall run(const Bundle &bundle, const QStringList &arguments, std::stop_token stop,
                            const std::function<void(double)> &onPictureProgress = {},
                            std::chrono::milliseconds tickEvery = {}, const std::function<void()> &onTick = {});
 };

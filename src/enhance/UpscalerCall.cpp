@@ -1,4 +1,4 @@
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 
 #include "engine/Bundle.h"
 #include "engine/UpscalerOutput.h"
@@ -6,7 +6,7 @@
 
 namespace pellamy {
 
-QString UpscalerRun::reason() const
+QString UpscalerCall::reason() const
 {
     if (!complaint.isEmpty())
         return complaint;
@@ -15,7 +15,7 @@ QString UpscalerRun::reason() const
     return QStringLiteral("it wrote nothing and gave no reason");
 }
 
-UpscalerRun UpscalerRun::run(const Bundle &bundle, const QStringList &arguments, std::stop_token stop,
+UpscalerCall UpscalerCall::run(const Bundle &bundle, const QStringList &arguments, std::stop_token stop,
                              const std::function<void(double)> &onPictureProgress, std::chrono::milliseconds tickEvery,
                              const std::function<void()> &onTick)
 {
@@ -24,7 +24,7 @@ UpscalerRun UpscalerRun::run(const Bundle &bundle, const QStringList &arguments,
                                if (const auto share = output.take(line); share && onPictureProgress)
                                    onPictureProgress(*share);
                            }});
-    UpscalerRun result;
+    UpscalerCall result;
     result.status = waitForExit(upscaler, tickEvery, stop, onTick);
     result.complaint = output.complaint();
     result.devices = output.devices();

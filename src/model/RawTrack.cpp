@@ -1,0 +1,189 @@
+#include "model/RawTrack.h"
+
+#include "model/CueSheet.h"
+#include "model/PellError.h"
+#include "model/UniqueFd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellamy {
+
+namespace {
+
+constexpr int rawSectorSize = 2352;
+// A cue sheet is a few lines per track; anything this large is not one.
+constexpr qint64 largestCueSheet = 256 * 1024;
+
+// Every raw data sector starts with these twelve bytes, then three bytes of
+// address and the mode (1, or 2 for the XA discs).
+constexpr std::array<unsigned char, 12> syncPattern = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+struct SectorFormat {
+    int size;
+    int dataOffset; // -1: a track without user data (audio)
+};
+
+// The track modes of cue sheets. Mode 2 sectors are read as form 1, where
+// the file system lives: an 8-byte subheader precedes the 2048 bytes.
+std::optional<SectorFormat> formatOf(const QString &mode)
+{
+    static const struct {
+        const char *mode;
+        SectorFormat format;
+    } formats[] = {
+        {"MODE1/2352", {2352, 16}}, {"MODE2/2352", {2352, 24}}, {"CDI/2352", {2352, 24}},
+        {"MODE1/2048", {2048, 0}},  {"MODE2/2336", {2336, 8}},  {"CDI/2336", {2336, 8}},
+        {"AUDIO", {2352, -1}},      {"CDG", {2448, -1}},
+    };
+    for (const auto &f : formats) {
+        if (mode == QLatin1String(f.mode))
+            return f.format;
+    }
+    return std::nullopt;
+}
+
+bool isAudio(const CueSheet::Track &track)
+{
+    return track.mode == QLatin1String("AUDIO") || track.mode == QLatin1String("CDG");
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+// The file a sheet names. Sheets made on Windows often name it in another
+// letter case, or with the folder it had there.
+QString resolve(const QString &cueFolder, const QString &named)
+{
+    QString name = named;
+    name.replace(u'\\', u'/');
+    const QString direct = QDir(cueFolder).filePath(name);
+    if (QFileInfo::exists(direct))
+        return direct;
+    const QString base = QFileInfo(name).fileName();
+    const QStringList entries = QDir(cueFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(base, Qt::CaseInsensitive) == 0)
+            return QDir(cueFolder).filePath(entry);
+    }
+    throw PellError::mountFailed(QStringLiteral("The cue sheet names the file “%1”, which isn’t next to it.").arg(named));
+}
+
+RawTrack fromCueSheet(const QString &cuePath)
+{
+    QFile file(cuePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PellError::mountFailed(file.errorString());
+    if (file.size() > largestCueSheet)
+        throw PellError::mountFailed(QStringLiteral("The file is too large for a cue sheet."));
+    const std::vector<CueSheet::Track> tracks = CueSheet::parse(file.read(largestCueSheet));
+
+    auto data = tracks.begin();
+    while (data != tracks.end() && isAudio(*data))
+        ++data;
+    if (data == tracks.end())
+        throw PellError::mountFailed(QStringLiteral("The cue sheet names no data track."));
+    const std::optional<SectorFormat> format = formatOf(data->mode);
+    if (!format)
+        throw PellError::mountFailed(
+            QStringLiteral("The data track is in a sector format Pellamy can’t read (%1).").arg(data->mode));
+    if (!data->fileType.isEmpty() && data->fileType != QLatin1String("BINARY"))
+        throw PellError::mountFailed(
+            QStringLiteral("The cue sheet’s data track lies in a %1 file, not a BINARY one.").arg(data->fileType));
+
+    // The track's place in its file, in bytes: the tracks before it in the
+    // same file may have other sector sizes (audio is always 2352 bytes).
+    qint64 firstByte = 0;
+    qint64 at = 0;
+    int size = 0;
+    const auto advanceTo = [&](qint64 boundary, int nextSize) {
+        if (boundary < at)
+            throw PellError::mountFailed(QStringLiteral("The cue sheet’s tracks are out of order."));
+        firstByte += (boundary - at) * (size == 0 ? nextSize : size);
+        at = boundary;
+        size = nextSize;
+    };
+    for (auto t = tracks.begin(); t != data; ++t) {
+        if (t->file == data->file)
+            advanceTo(t->pregapStart.value_or(t->start), formatOf(t->mode).value_or(SectorFormat{rawSectorSize, -1}).size);
+    }
+    // The data track's own pregap is in its own format.
+    advanceTo(data->pregapStart.value_or(data->start), format->size);
+    advanceTo(data->start, format->size);
+
+    const QString binary = resolve(QFileInfo(cuePath).absolutePath(), data->file);
+    const qint64 bytes = fileSize(binary);
+    const qint64 held = bytes > firstByte ? (bytes - firstByte) / format->size : 0;
+    qint64 sectors = held;
+    const auto next = data + 1;
+    if (next != tracks.end() && next->file == data->file) {
+        const qint64 length = next->pregapStart.value_or(next->start) - data->start;
+        if (held < length)
+            throw PellError::mountFailed(
+                QStringLiteral("The file “%1” ends inside the data track: the rip is incomplete.")
+                    .arg(QFileInfo(binary).fileName()));
+        sectors = std::max<qint64>(length, 0);
+    }
+    if (sectors == 0)
+        throw PellError::mountFailed(
+            QStringLiteral("The file “%1” holds none of the data track.").arg(QFileInfo(binary).fileName()));
+    return {binary, firstByte, format->size, format->dataOffset, sectors};
+}
+
+bool startsWithSync(int fd, qint64 at, unsigned char *mode)
+{
+    unsigned char header[16];
+    if (::pread(fd, header, sizeof header, at) != sizeof header)
+        return false;
+    if (std::memcmp(header, syncPattern.data(), syncPattern.size()) != 0)
+        return false;
+    *mode = header[15];
+    return true;
+}
+
+// A file of whole raw sectors from the disc's first one (a .bin without its
+// sheet, a raw .img). The mode is read from sector 16, the volume
+// descriptor: the sectors before it may be empty mode 0 ones.
+std::optional<RawTrack> fromRawSectors(const QString &path)
+{
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt; // the image reader says what is wrong with it
+    unsigned char mode = 0;
+    if (!startsWithSync(fd.get(), 0, &mode))
+        return std::nullopt;
+    if (!startsWithSync(fd.get(), 16 * rawSectorSize, &mode) || (mode != 1 && mode != 2))
+        throw PellError::mountFailed(
+            QStringLiteral("It looks like a raw CD image, but it holds no readable volume descriptor."));
+    struct stat st {};
+    ::fstat(fd.get(), &st);
+    qint64 bytes = st.st_size;
+    if (S_ISBLK(st.st_mode))
+        bytes = ::lseek(fd.get(), 0, SEEK_END);
+    return RawTrack{path, 0, rawSectorSize, mode == 1 ? 16 : 24, bytes / rawSectorSize};
+}
+
+} // namespace
+
+std::optional<RawTrack> RawTrack::find(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive) && QFileInfo(path).isFile())
+        return fromCueSheet(path);
+    return fromRawSectors(path);
+}
+
+} // namespace pellamy
