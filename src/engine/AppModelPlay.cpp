@@ -72,8 +72,13 @@ void AppModel::launchGame(const Disc &disc)
         m_launcher = new GameLauncher(this);
         connect(m_launcher, &GameLauncher::gameStarted, this, [this] {
             m_gameProcess = m_launcher->process();
+            m_playStarting = false;
             m_isPlaying = true;
             emit isPlayingChanged();
+        });
+        connect(m_launcher, &GameLauncher::startFailed, this, [this](const QString &message) {
+            m_playStarting = false;
+            setErrorMessage(message);
         });
         connect(m_launcher, &GameLauncher::gameEnded, this, [this](const QString &message) {
             m_gameProcess.clear();
@@ -87,11 +92,12 @@ void AppModel::launchGame(const Disc &disc)
     // from the start: scenes turn HD as their pictures appear.
     const bool useHD = m_hdEnabled && (hdImageCount() != 0 || m_isEnhancing);
     try {
+        // The launch itself is reported by gameStarted or startFailed.
         m_launcher->start(m_bundle, m_supportDir, engineConfig(disc.gameFolder, useHD));
     } catch (const PellError &failure) {
         setErrorMessage(failure.message());
+        m_playStarting = false;
     }
-    m_playStarting = false;
 }
 
 } // namespace pellamy

@@ -8,13 +8,14 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace pellamy {
 
 namespace {
-
-// How long quitting waits for the engine, which itself gives ScummVM a few
-// seconds to leave before ending it.
-constexpr int quitWaitMilliseconds = 4000;
 
 void writeAtomically(const QString &path, const QString &text)
 {
@@ -42,14 +43,18 @@ GameLauncher::~GameLauncher()
 {
     if (!m_process)
         return;
+    // Asked to end, not waited for: the application may be quitting, and
+    // the engine leaves in its own time. Deleting the process object would
+    // kill the engine at once, so it goes with the event loop, if at all.
     m_process->disconnect(this);
     m_process->terminate();
-    m_process->waitForFinished(quitWaitMilliseconds);
+    m_process->setParent(nullptr);
+    m_process->deleteLater();
 }
 
 void GameLauncher::start(const Bundle &bundle, const QString &supportDir, const QString &configText)
 {
-    if (m_process)
+    if (isBusy())
         return;
     bundle.requireEngine();
     const QDir support(supportDir);
@@ -64,18 +69,35 @@ void GameLauncher::start(const Bundle &bundle, const QString &supportDir, const 
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(m_logPath, QIODevice::Append);
     process->setStandardInputFile(QProcess::nullDevice());
+    // The game ends with us, however we end (a killed window included).
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     // Queued, so that the end is handled by the event loop even when the
     // engine dies at once, never inside start().
     connect(process.get(), &QProcess::finished, this,
             [this](int exitCode, QProcess::ExitStatus) { finish(exitCode); }, Qt::QueuedConnection);
+    // Whether the engine could be launched is known from the event loop: the
+    // main thread does not wait for it.
+    connect(process.get(), &QProcess::started, this, [this] {
+        m_launched = true;
+        emit isPlayingChanged();
+        emit gameStarted();
+    });
+    connect(process.get(), &QProcess::errorOccurred, this, [this, engine = bundle.engine()](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart || !m_process)
+            return;
+        const QString message = engine + QStringLiteral(": ") + m_process->errorString();
+        m_process->deleteLater();
+        m_process = nullptr;
+        emit startFailed(message);
+    });
     m_clock.start();
-    process->start();
-    if (!process->waitForStarted())
-        throw PellError::system(bundle.engine() + QStringLiteral(": ") + process->errorString());
-
     m_process = process.release();
-    emit isPlayingChanged();
-    emit gameStarted();
+    m_process->start();
 }
 
 void GameLauncher::terminate()
@@ -90,6 +112,7 @@ void GameLauncher::finish(int status)
     const bool shortRun = m_clock.elapsed() < m_shortRunLimit.count();
     m_process->deleteLater();
     m_process = nullptr;
+    m_launched = false;
     emit isPlayingChanged();
     emit gameEnded(gameEndMessage(status, shortRun, m_logPath));
 }

@@ -3,9 +3,9 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "enhance/ChildProcess.h"
+#include "enhance/FreeSpace.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t bitmapType = 2;
 constexpr std::int64_t fullScreenBytes = 640 * 480;
 constexpr QSize fullScreen(640, 480);
-constexpr auto upscalerPoll = 200ms;
 
 struct Job {
     QString name;
@@ -126,13 +125,16 @@ void collect(const Source &source, const Folders &folders, Collection &found)
     found.jobs.push_back({name, QSize(image->width, image->height)});
 }
 
-std::optional<int> secondsLeft(int handled, int jobs, Clock::time_point start)
+// From the third picture on, the pace of whole pictures; before that, the
+// pace of the tiles of the picture being made, once the upscaler has
+// reported one.
+std::optional<int> secondsLeft(int handled, double picture, int jobs, Clock::time_point start)
 {
-    // The first two pictures give no trustworthy average yet.
-    if (handled < 2)
+    const double work = handled + picture;
+    if (handled < 2 && picture <= 0.0)
         return std::nullopt;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<int>(elapsed / handled * (jobs - handled));
+    return static_cast<int>(elapsed / work * std::max(0.0, jobs - work));
 }
 
 void removeQuietly(const QString &path)
@@ -140,14 +142,37 @@ void removeQuietly(const QString &path)
     QFile::remove(path);
 }
 
-// Runs the upscaler on one picture; true when it reports success and left an output.
-bool upscale(const Job &job, const Folders &folders, const Bundle &bundle, std::stop_token stop)
+// What one picture takes on the disk at most: the upscaler's picture, four
+// times larger, while it is made, and the result, twice as large.
+qint64 scratchBytes(QSize size) { return qint64(size.width()) * size.height() * 16 * 4; }
+qint64 resultBytes(QSize size) { return qint64(size.width()) * size.height() * 4 * 4; }
+
+// Whether a picture that failed failed for want of space: then the error,
+// with what the `remaining` pictures still need.
+std::optional<PellError> outOfSpace(const Folders &folders, const Job &job, int remaining)
 {
-    const int status = runUpscaler(bundle,
-                                   upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name),
-                                                               bundle.upscalerModels(), bundle.upscalerDevice),
-                                   upscalerPoll, stop);
-    return status == 0 && QFileInfo::exists(folders.upscaled(job.name));
+    const auto scratchFree = freeBytes(folders.scratch);
+    const auto hdFree = freeBytes(folders.hd);
+    if (!scratchFree || !hdFree)
+        return std::nullopt;
+    const qint64 free = std::min(*scratchFree, *hdFree);
+    if (free >= scratchBytes(job.size) + resultBytes(job.size))
+        return std::nullopt;
+    return PellError::diskFull(scratchBytes(job.size) + qint64(remaining) * resultBytes(job.size) - free);
+}
+
+// Runs the upscaler on one picture; none when it made the picture, else why not.
+std::optional<QString> upscale(const Job &job, const Folders &folders, const Bundle &bundle,
+                               const std::function<void(double)> &onPicture, std::stop_token stop)
+{
+    const UpscalerCall call = UpscalerCall::run(
+        bundle,
+        upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name), bundle.upscalerModels(), bundle.upscalerDevice),
+        stop, onPicture);
+    if (call.status == 0 && QFileInfo::exists(folders.upscaled(job.name)))
+        return std::nullopt;
+    removeQuietly(folders.upscaled(job.name));
+    return call.reason();
 }
 
 void storeResult(const Job &job, const Folders &folders)
@@ -184,8 +209,8 @@ QImage reduceToTwice(const QString &upscaledFile, const QString &sourceFile, QSi
     return result;
 }
 
-void run(const QString &dataFolder, const QString &workDir, const QString &hd, const Bundle &bundle,
-         const Progress &progress, std::stop_token stop)
+Outcome run(const QString &dataFolder, const QString &workDir, const QString &hd, const Bundle &bundle,
+            const Progress &progress, std::stop_token stop)
 {
     const Folders folders{workDir + QStringLiteral("/original"), workDir + QStringLiteral("/scratch"), hd};
     for (const QString &folder : {folders.original, folders.scratch, folders.hd})
@@ -208,17 +233,56 @@ void run(const QString &dataFolder, const QString &workDir, const QString &hd, c
     if (total == 0)
         throw PellError::notTheGame();
 
+    Outcome outcome{total, 0, std::nullopt};
+    int made = 0;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < jobCount; ++i) {
         throwIfCancelled(stop);
-        progress({sculptingStage, found.alreadyDone + i, total, secondsLeft(i, jobCount, start)});
+        double shown = 0.0;
+        const auto report = [&](double picture) {
+            progress({sculptingStage, found.alreadyDone + i, total, secondsLeft(i, picture, jobCount, start), picture});
+            shown = picture;
+        };
+        report(0.0);
+        // Only news: the upscaler's first line for a picture is a 0% one.
+        const auto reportTile = [&](double picture) {
+            if (picture > shown)
+                report(picture);
+        };
         const Job &job = found.jobs[i];
         // A failed picture stays in "original" and is tried again by the next run.
-        if (upscale(job, folders, bundle, stop))
-            storeResult(job, folders);
+        std::optional<PellError> failure;
+        if (const auto reason = upscale(job, folders, bundle, reportTile, stop)) {
+            failure = outOfSpace(folders, job, jobCount - made).value_or(PellError::upscalerFailed(*reason));
+        } else {
+            try {
+                storeResult(job, folders);
+                ++made;
+            } catch (const PellError &) {
+                failure = outOfSpace(folders, job, jobCount - made);
+                if (!failure)
+                    throw;
+            }
+        }
+        if (!failure)
+            continue;
+        ++outcome.missing;
+        if (!outcome.cause)
+            outcome.cause = failure;
+        // Without room, the pictures still to come would fail the same way.
+        if (failure->kind() == PellError::Kind::diskFull) {
+            outcome.missing += jobCount - i - 1;
+            break;
+        }
     }
-    progress({doneStage, total, total, std::nullopt});
     FileTree::remove(folders.scratch);
+    if (made == 0 && outcome.missing > 0)
+        throw *outcome.cause;
+    if (outcome.complete())
+        progress({doneStage, total, total, std::nullopt});
+    else
+        progress({sculptingStage, total - outcome.missing, total, std::nullopt});
+    return outcome;
 }
 
 } // namespace pellamy::Enhancer

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PellError.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -41,8 +43,23 @@ struct Update {
     int done = 0;
     int total = 0;
     std::optional<int> secondsLeft;
+    // How much of the picture being made is done (0 to 1), as the upscaler
+    // reports it tile by tile; one picture can take the better part of an
+    // hour on a computer without a graphics card.
+    double picture = 0.0;
 
     friend bool operator==(const Update &, const Update &) = default;
+};
+
+// How a run that went through ended. Backgrounds whose picture could not be
+// made this time are `missing`; the next run tries them again.
+struct Outcome {
+    int total = 0;
+    int missing = 0;
+    // Why they are missing (the first cause met); set when `missing` is not 0.
+    std::optional<PellError> cause;
+
+    bool complete() const { return missing == 0; }
 };
 
 // Called with each report; the run goes on only once it has returned.
@@ -52,8 +69,11 @@ using Progress = std::function<void(const Update &)>;
 // which also gives it its low priority. Throws PellError (notTheGame when
 // the folder holds no background, toolMissing, imageWrite, badData, system)
 // or Cancelled once stop is requested; a running upscaler is terminated
-// first, and nothing half-written is left under a final name.
-void run(const QString &dataFolder, const QString &workDir, const QString &hd, const Bundle &bundle,
+// first, and nothing half-written is left under a final name. A run that
+// had pictures to make and made none of them fails too, with its cause:
+// PellError::diskFull when the disk has no room for them, else
+// PellError::upscalerFailed with the upscaler's reason.
+Outcome run(const QString &dataFolder, const QString &workDir, const QString &hd, const Bundle &bundle,
          const Progress &progress, std::stop_token stop);
 
 // The upscaler's picture at `upscaledFile` drawn to exactly twice `source`,

@@ -5,6 +5,7 @@
 
 #include "engine/EngineConfig.h"
 #include "tasks/MainThread.h"
+#include "tasks/ProcessLock.h"
 #include "enhance/SpriteEnhancer.h"
 #include "model/Settings.h"
 
@@ -15,6 +16,7 @@ namespace pellamy {
 namespace {
 
 const QString waitingStage = QStringLiteral("Waiting for the other HD work to finish…");
+const QString otherPellamyStage = QStringLiteral("Waiting for the other Pellamy to finish…");
 
 // Sprite results of an older version are made again.
 bool currentSpritesComplete(const AppModel &model)
@@ -62,6 +64,9 @@ void AppModel::startSpriteEnhance()
         this, TaskPriority::low,
         [this, context, engine, workDir = m_supportDir + QStringLiteral("/work"),
          outDir = m_supportDir + QStringLiteral("/hd-sprites"), bundle = m_bundle](std::stop_token stop) {
+            const ProcessLock oneRun(workDir + QStringLiteral("/sprites.lock"), stop, [&] {
+                applyOnMainThread(context, stop, [this] { setSpriteProgress(otherPellamyStage, 0, 0); });
+            });
             SpriteEnhancer::run(
                 engine, workDir, outDir, bundle,
                 [this, context, stop](const SpriteEnhancer::Update &update) {

@@ -5,12 +5,14 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 #include "model/FileTree.h"
 #include "model/PellError.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace pellamy::SpriteEnhancer {
 
@@ -67,8 +69,15 @@ void watchDump(ChildProcess &engine, const Folders &folders, const Progress &pro
 int upscaleFolder(const QString &input, const QString &output, const QString &stage, qint64 total,
                   const Bundle &bundle, const Progress &progress, std::stop_token stop)
 {
-    return runUpscaler(bundle, upscalerFolderArguments(input, output, bundle.upscalerModels(), bundle.upscalerDevice),
-                       poll, stop, [&] { progress({stage, FolderEntries::count(output), total}); });
+    return UpscalerCall::run(bundle, upscalerFolderArguments(input, output, bundle.upscalerModels(), bundle.upscalerDevice), stop, {}, poll,
+                            [&] { progress({stage, FolderEntries::count(output), total}); })
+        .status;
+}
+
+qsizetype pictureCount(const QString &folder)
+{
+    QStringList names = FolderEntries::names(folder);
+    return std::count_if(names.begin(), names.end(), [](const QString &name) { return name.endsWith(QLatin1String(".png")); });
 }
 
 // "<group>_<frame>.png" split into its two parts, empty pieces dropped; none
@@ -142,8 +151,14 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
     QStringList names = FolderEntries::names(folders.colour());
     names.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".png")); });
     const qint64 total = names.size();
+    // A dump without a single frame would put an empty result in the place
+    // of a good one.
+    if (total == 0)
+        throw PellError::badData();
 
-    if (upscaleFolder(folders.colour(), folders.colourUpscaled, colourStage, total, bundle, progress, stop) != 0)
+    // The upscaler may exit 0 without having written anything.
+    if (upscaleFolder(folders.colour(), folders.colourUpscaled, colourStage, total, bundle, progress, stop) != 0
+        || pictureCount(folders.colourUpscaled) == 0)
         throw PellError::badData();
     // Masks the pass could not make are taken from the dump as they are.
     upscaleFolder(folders.mask(), folders.maskUpscaled, maskStage, total, bundle, progress, stop);

@@ -4,12 +4,27 @@
 #include "model/AppModel.h"
 
 #include "tasks/MainThread.h"
+#include "tasks/ProcessLock.h"
 #include "enhance/VideoEnhancer.h"
+#include "model/PellError.h"
 #include "model/Settings.h"
 
 #include <QFileInfo>
 
 namespace pellamy {
+
+namespace {
+
+// Put before the cause of a run that made some of the videos only.
+QString missingVideosText(qint64 missing)
+{
+    if (missing == 1)
+        return QStringLiteral("1 HD video wasn’t made this time; switch HD videos off and on to try it again. ");
+    return QStringLiteral("%1 HD videos weren’t made this time; switch HD videos off and on to try them again. ")
+        .arg(missing);
+}
+
+} // namespace
 
 void AppModel::reactToHdVideos()
 {
@@ -33,11 +48,13 @@ void AppModel::startVideoEnhance()
                                 m_supportDir + QStringLiteral("/pellamy-videos.ini"),
                                 m_supportDir + QStringLiteral("/videos.log")};
     const QPointer<QObject> context(this);
+    auto made = std::make_shared<std::optional<VideoEnhancer::Outcome>>();
     m_videoTask.start(
         this, TaskPriority::low,
         [this, context, engine, workDir = m_supportDir + QStringLiteral("/work"),
-         outDir = m_supportDir + QStringLiteral("/hd-video"), bundle = m_bundle](std::stop_token stop) {
-            VideoEnhancer::run(
+         outDir = m_supportDir + QStringLiteral("/hd-video"), bundle = m_bundle, made](std::stop_token stop) {
+            const ProcessLock oneRun(workDir + QStringLiteral("/videos.lock"), stop);
+            *made = VideoEnhancer::run(
                 engine, workDir, outDir, bundle,
                 [this, context, stop](const VideoEnhancer::Update &update) {
                     applyOnMainThread(context, stop, [this, update] {
@@ -46,13 +63,20 @@ void AppModel::startVideoEnhance()
                 },
                 stop);
         },
-        [this](const TaskOutcome &outcome) { finishVideoEnhance(outcome); });
+        [this, made](const TaskOutcome &outcome) {
+            std::optional<PellError> missing;
+            if (*made && !(*made)->complete())
+                missing = (*made)->cause.value_or(PellError::badData());
+            finishVideoEnhance(outcome, (*made) ? (*made)->missing : 0, missing);
+        });
 }
 
-void AppModel::finishVideoEnhance(const TaskOutcome &outcome)
+void AppModel::finishVideoEnhance(const TaskOutcome &outcome, qint64 missing, const std::optional<PellError> &cause)
 {
-    if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested)
+    if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested && missing == 0)
         setStoredFlag(Settings::videoComplete, true, &AppModel::videoCompleteChanged);
+    else if (outcome.kind == TaskOutcome::Kind::finished && !outcome.stopRequested && cause)
+        setErrorMessage(missingVideosText(missing) + cause->message());
     else if (outcome.kind == TaskOutcome::Kind::failed && !outcome.stopRequested)
         setErrorMessage(outcome.errorMessage);
     setIsEnhancingVideos(false);

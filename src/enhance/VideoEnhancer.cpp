@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerRun.h"
+#include "enhance/UpscalerCall.h"
 #include "model/FileTree.h"
 #include "model/HdResults.h"
 #include "model/PellError.h"
@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto enginePoll = 500ms;
-constexpr auto upscalerPoll = 200ms;
 
 void writeJPEG(const QImage &picture, const QString &to, double quality)
 {
@@ -66,6 +65,14 @@ struct Tally {
     bool announced = false;
     qint64 start = 0;
     qint64 lastChange = 0;
+    Outcome outcome;      // the videos that could not be made
+
+    void failed(const QString &reason)
+    {
+        if (!outcome.cause)
+            outcome.cause = PellError::upscalerFailed(reason);
+        ++outcome.missing;
+    }
 
     Update update(std::optional<qint64> estimate) const { return {done, std::max(total, done), estimate}; }
 };
@@ -120,26 +127,38 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
 
     FileTree::remove(upscaled);
     FileTree::makePath(upscaled);
-    if (runUpscaler(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels(), bundle.upscalerDevice),
-                    upscalerPoll, stop)
-        != 0) {
-        // Skipped in this run; the next dump brings its frames again.
+    // Skipped in this run unless every frame is made; the next dump brings
+    // its frames again.
+    const auto skip = [&](const QString &reason) {
+        tally.failed(reason);
+        tally.lastChange = now();
         FileTree::remove(upscaled);
+        FileTree::remove(staging);
         FileTree::remove(source);
-        return;
-    }
+    };
+    const UpscalerCall call =
+        UpscalerCall::run(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels(), bundle.upscalerDevice), stop);
+    if (call.status != 0)
+        return skip(call.reason());
 
     FileTree::remove(staging);
     FileTree::makePath(staging);
-    for (const QString &frame : FolderEntries::names(upscaled)) {
-        if (!frame.endsWith(QLatin1String(".png")))
-            continue;
+    QStringList frames = FolderEntries::names(source);
+    frames.removeIf([](const QString &frame) { return !frame.endsWith(QLatin1String(".png")); });
+    qsizetype made = 0;
+    for (const QString &frame : frames) {
         try {
             writeJPEG(UpscaledPictures::readRepaired(upscaled + u'/' + frame, source + u'/' + frame),
                       staging + u'/' + frame.chopped(4) + QStringLiteral(".jpg"), jpegQuality);
+            ++made;
         } catch (const PellError &) {
-            // That frame is missing; the game shows its own.
+            // Not there, or not readable: the upscaler exits 0 all the same.
         }
+    }
+    if (made < frames.size()) {
+        return skip(call.complaint.isEmpty()
+                        ? QStringLiteral("%1 of %2 frames of a video came back").arg(made).arg(frames.size())
+                        : call.complaint);
     }
     tally.lastChange = now();
     FileTree::remove(upscaled);
@@ -179,7 +198,7 @@ void writeJPEG(const QString &from, const QString &to, double quality)
     writeJPEG(UpscaledPictures::read(from), to, quality);
 }
 
-void run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
+Outcome run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
          const Progress &progress, std::stop_token stop, std::chrono::milliseconds stallLimit)
 {
     bundle.requireUpscaler();
@@ -218,10 +237,13 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
             // An engine that ended without announcing a dump or bringing a
             // single video did not dump at all (one without the dump mode
             // refuses it): that is no finished run.
-            if (!tally.announced && tally.processed == 0)
+            if (!tally.announced && tally.processed == 0 && tally.outcome.missing == 0)
                 throw PellError::badData();
+            // Videos came and none could be made: nothing to call finished.
+            if (tally.processed == 0 && tally.outcome.missing > 0)
+                throw *tally.outcome.cause;
             progress(tally.update(std::nullopt));
-            return;
+            return tally.outcome;
         }
         tally.lastChange = std::max(tally.lastChange, newestChange(folders.dump));
         if (now() - tally.lastChange > stallLimit.count()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enhance/HeadlessEngine.h"
+#include "model/PellError.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -39,16 +40,27 @@ struct Update {
 // Called with each report; the run goes on only once it has returned.
 using Progress = std::function<void(const Update &)>;
 
+// How a run that went through ended. A video is finished only with every
+// dumped frame made; the others are `missing` and made by the next run.
+struct Outcome {
+    qint64 missing = 0;
+    // Why (the first cause met); set when `missing` is not 0.
+    std::optional<PellError> cause;
+
+    bool complete() const { return missing == 0; }
+};
+
 // The whole pipeline. Blocking: call it on a worker thread (WorkerTask).
 // Returns once the engine has ended and every complete video is handled.
 // Throws PellError::toolMissing, PellError::badData (the dump made no
 // progress for `stallLimit`, or the engine ended without announcing its
-// videos and without bringing one), PellError::system for files and processes, or
+// videos and without bringing one), PellError::upscalerFailed (videos came
+// but none could be made), PellError::system for files and processes, or
 // Cancelled once stop is requested. The engine and the upscaler never
 // outlive the run.
 //
 // `stallLimit` is there for tests; the application keeps the default.
-void run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
+Outcome run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
          const Progress &progress, std::stop_token stop,
          std::chrono::milliseconds stallLimit = engineStallLimit);
 

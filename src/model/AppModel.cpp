@@ -8,6 +8,7 @@
 #include "model/SystemPath.h"
 #include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
+#include "tasks/ProcessLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,29 +22,6 @@ namespace pellamy {
 
 namespace {
 
-// Held by an import while it works on the mount point and the staging folder,
-// so that a second Pellamy (the window and the command-line tool, say) waits
-// instead of unpacking into the same folders. Imports of one model are
-// already run one after another.
-class ImportLock {
-public:
-    ImportLock(const QString &supportDir, std::stop_token stop)
-        : m_file(supportDir + QStringLiteral("/import.lock"))
-    {
-        FileTree::makePath(supportDir);
-        // An import can take minutes: only a dead owner makes the lock stale.
-        m_file.setStaleLockTime(0);
-        while (!m_file.tryLock(200)) {
-            if (m_file.error() != QLockFile::LockFailedError)
-                throw PellError::system(QStringLiteral("Couldn’t lock ") + m_file.fileName() + QStringLiteral("."));
-            throwIfCancelled(stop);
-        }
-    }
-
-private:
-    QLockFile m_file;
-};
-
 QVariant optionalValue(const std::optional<qint64> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
@@ -54,7 +32,7 @@ QVariant optionalValue(const std::optional<qint64> &value)
 AppModel::AppModel(Bundle bundle, QObject *parent)
     : QObject(parent)
     , m_bundle(std::move(bundle))
-    , m_defaults(QStringLiteral("Pellamy"), QStringLiteral("Pellamy"))
+    , m_defaults(Settings::storeFile(), QSettings::IniFormat)
     , m_supportDir(supportDirectory())
 {
     // Placed straight into the fields: storing them again or starting a
@@ -170,7 +148,8 @@ void AppModel::startNextOpen()
     auto installed = std::make_shared<std::optional<Disc>>();
     m_importTask.start(
         this, TaskPriority::normal,
-        [this, context, request, supportDir, installed](std::stop_token stop) {
+        [this, context, request, supportDir, installed, replaced = pipelineRuns(),
+         forgetting = m_forgetTask.running()](std::stop_token stop) {
             // Progress is handed over at most a few times a second.
             QElapsedTimer sincePosted;
             sincePosted.start();
@@ -180,8 +159,15 @@ void AppModel::startNextOpen()
                 sincePosted.restart();
                 postToMainThread(context, [this, done, total] { setImportProgress(done, total); });
             };
-            const ImportLock lock(supportDir, stop);
+            // Another Pellamy's import of the same folders is waited for.
+            const ProcessLock lock(supportDir + QStringLiteral("/import.lock"), stop);
             const Disc prepared = prepareDisc(request.path, progress, stop);
+            // The runs of the game this one replaces end before it is replaced.
+            for (const WorkerTask::Ended &run : replaced)
+                run.cancel();
+            for (const auto &runs : {replaced, forgetting})
+                for (const WorkerTask::Ended &run : runs)
+                    run.wait(stop);
             *installed = install(prepared, supportDir + QStringLiteral("/game"), progress, stop);
             detach(prepared);
         },
@@ -229,11 +215,21 @@ void AppModel::handOverToEnhancement()
 
 void AppModel::chooseDisc() { emit discChoiceRequested(); }
 
+std::vector<WorkerTask::Ended> AppModel::pipelineRuns() const
+{
+    std::vector<WorkerTask::Ended> runs;
+    for (const TaskSlot *slot : {&m_enhanceTask, &m_spriteTask, &m_videoTask})
+        for (const WorkerTask::Ended &run : slot->running())
+            runs.push_back(run);
+    return runs;
+}
+
 void AppModel::forgetDisc()
 {
-    // The pipelines read this disc's copy: stop them before it goes. What
-    // they finished stays; a failure they report on the way out is not the
-    // player's concern any more.
+    // The pipelines read this disc's copy: stop them before it goes, on a
+    // worker that waits for them and then removes it; an import that
+    // follows waits for the removal. What they finished stays; a failure
+    // they report on the way out is not the player's concern any more.
     m_enhanceTask.cancel();
     m_videoTask.cancel();
     m_spriteTask.cancel();
@@ -243,10 +239,19 @@ void AppModel::forgetDisc()
     setSpritesWaiting(false);
     // An error belongs to the disc it came from.
     setErrorMessage({});
-    if (m_disc)
-        detach(*m_disc);
+    m_forgetTask.start(
+        this, TaskPriority::normal,
+        [disc = m_disc, game = m_supportDir + QStringLiteral("/game"), supportDir = m_supportDir,
+         runs = pipelineRuns()](std::stop_token stop) {
+            for (const WorkerTask::Ended &run : runs)
+                run.wait(stop);
+            const ProcessLock lock(supportDir + QStringLiteral("/import.lock"), stop);
+            if (disc)
+                detach(*disc);
+            FileTree::remove(game);
+        },
+        [](const TaskOutcome &) {});
     setDisc(std::nullopt);
-    FileTree::remove(m_supportDir + QStringLiteral("/game"));
     m_defaults.remove(QLatin1String(Settings::discName));
     emit discNameChanged();
     setScreen(Screen::welcome);

@@ -17,6 +17,7 @@
 #include <deque>
 #include <vector>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <stop_token>
 
@@ -26,6 +27,10 @@ namespace pellamy {
 
 class DriveWatcher;
 class GameLauncher;
+class PellError;
+namespace Enhancer {
+struct Outcome;
+}
 
 // The one object holding the application's state. It lives on the main
 // thread; every field is read and written there and every operation is
@@ -64,6 +69,9 @@ private:
     Q_PROPERTY(qint64 total READ total NOTIFY totalChanged)
     // A number of seconds, or undefined while there is no estimate.
     Q_PROPERTY(QVariant secondsLeft READ secondsLeftValue NOTIFY secondsLeftChanged)
+    // How much of the background being made is done, 0 to 1, as the
+    // upscaler reports it; 0 between pictures.
+    Q_PROPERTY(double pictureProgress READ pictureProgress NOTIFY pictureProgressChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
     Q_PROPERTY(bool isEnhancing READ isEnhancing NOTIFY isEnhancingChanged)
 
@@ -126,6 +134,7 @@ public:
     qint64 done() const { return m_done; }
     qint64 total() const { return m_total; }
     std::optional<qint64> secondsLeft() const { return m_secondsLeft; }
+    double pictureProgress() const { return m_pictureProgress; }
     bool isPlaying() const { return m_isPlaying; }
     bool isEnhancing() const { return m_isEnhancing; }
 
@@ -257,6 +266,7 @@ signals:
     void doneChanged();
     void totalChanged();
     void secondsLeftChanged();
+    void pictureProgressChanged();
     void isPlayingChanged();
     void isEnhancingChanged();
     void hdEnabledChanged();
@@ -308,19 +318,23 @@ private:
     // version) and emits `changed` when the stored value differs.
     void setStoredFlag(const char *key, const QVariant &value, void (AppModel::*changed)());
     void startNextOpen();
+    // Every pipeline run that may still work on the installed game.
+    std::vector<WorkerTask::Ended> pipelineRuns() const;
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);
     // The background pipeline's side (BackgroundEnhancement.cpp).
-    void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft);
+    void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft,
+                            double picture = 0.0);
     void setIsEnhancing(bool on);
-    void finishEnhance(const TaskOutcome &outcome);
+    void finishEnhance(const TaskOutcome &outcome, const std::optional<Enhancer::Outcome> &made);
     // The sprite and video pipelines' side (SpriteEnhancement.cpp, VideoEnhancement.cpp).
     void startSpriteEnhance();
     void finishSpriteEnhance(const TaskOutcome &outcome);
     void setSpriteProgress(const QString &stage, qint64 done, qint64 total);
     void setIsEnhancingSprites(bool on);
     void setSpritesWaiting(bool on);
-    void finishVideoEnhance(const TaskOutcome &outcome);
+    // `missing` videos could not be made, for `cause`.
+    void finishVideoEnhance(const TaskOutcome &outcome, qint64 missing, const std::optional<PellError> &cause);
     void setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft);
     void setIsEnhancingVideos(bool on);
     // Stores `value` and emits `changed` when it differs.
@@ -345,6 +359,7 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     std::optional<qint64> m_secondsLeft;
+    double m_pictureProgress = 0.0;
     bool m_isPlaying = false;
     bool m_isEnhancing = false;
     bool m_hdEnabled = true;
@@ -374,6 +389,7 @@ private:
     // Imports run one at a time, in the order asked for.
     std::deque<PendingOpen> m_pendingOpens;
     TaskSlot m_importTask;
+    TaskSlot m_forgetTask; // removes a forgotten game; an import waits for it
     bool m_enhancesAfterImport = true;
     DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
     std::vector<GpuDevice> m_gpuDevices;

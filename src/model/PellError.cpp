@@ -2,6 +2,7 @@
 
 #include "model/SystemPath.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pellamy {
@@ -18,6 +19,8 @@ PellError PellError::toolMissing(const QString &partName) { return {Kind::toolMi
 PellError PellError::badData() { return {Kind::badData, {}}; }
 PellError PellError::notTheGame() { return {Kind::notTheGame, {}}; }
 PellError PellError::imageWrite() { return {Kind::imageWrite, {}}; }
+PellError PellError::upscalerFailed(const QString &complaint) { return {Kind::upscalerFailed, complaint}; }
+PellError PellError::diskFull(qint64 bytesNeeded) { return {Kind::diskFull, QString::number(bytesNeeded)}; }
 PellError PellError::system(const QString &description) { return {Kind::system, description}; }
 
 PellError PellError::fromErrno(int errnum, const QString &path)
@@ -41,6 +44,17 @@ QString PellError::message() const
                               "original Windows CD (or an ISO made from it).");
     case Kind::imageWrite:
         return QStringLiteral("Couldn’t save an image.");
+    case Kind::upscalerFailed:
+        return QStringLiteral("The upscaler couldn’t make the HD pictures: ") + m_detail + u'.';
+    case Kind::diskFull: {
+        // Rounded up: the player should free at least this much.
+        constexpr qint64 mb = 1000 * 1000;
+        const qint64 megabytes = std::max<qint64>(1, (m_detail.toLongLong() + mb - 1) / mb);
+        const QString amount = megabytes >= 1000 ? QString::number(double(megabytes) / 1000.0, 'f', 1) + QStringLiteral(" GB")
+                                                 : QString::number(megabytes) + QStringLiteral(" MB");
+        return QStringLiteral("The disk is full: the HD pictures need about ") + amount
+            + QStringLiteral(" more free space.");
+    }
     case Kind::system:
         return m_detail;
     }

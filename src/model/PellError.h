@@ -20,6 +20,9 @@ public:
         badData,
         notTheGame,
         imageWrite,
+        // An HD pipeline that made nothing, and why.
+        upscalerFailed,
+        diskFull,
         system,
     };
 
@@ -28,6 +31,11 @@ public:
     static PellError badData();
     static PellError notTheGame();
     static PellError imageWrite();
+    // The upscaler made no picture; `complaint` is its own reason (a line of
+    // its error output) or, when it gave none, what its exit status says.
+    static PellError upscalerFailed(const QString &complaint);
+    // The HD pictures do not fit: about `bytesNeeded` more are needed.
+    static PellError diskFull(qint64 bytesNeeded);
     // A platform failure: `description` is the system's own text,
     // e.g. QFile::errorString() or strerror(errno).
     static PellError system(const QString &description);
@@ -38,7 +46,8 @@ public:
     Kind kind() const noexcept { return m_kind; }
     bool isSystem() const noexcept { return m_kind == Kind::system; }
     // The payload: tool output for mountFailed, part name for toolMissing,
-    // the system's text for system; empty otherwise.
+    // the upscaler's complaint for upscalerFailed, the bytes needed (in
+    // decimal) for diskFull, the system's text for system; empty otherwise.
     const QString &detail() const noexcept { return m_detail; }
 
     // The text shown to the player.

@@ -1,6 +1,8 @@
 #include "model/Settings.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace pellamy::Settings {
 
@@ -18,6 +20,16 @@ std::optional<bool> storedSwitch(const QSettings &defaults, const char *key)
             return false;
     }
     return std::nullopt;
+}
+
+QString storeFile()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pellamy/Pellamy.conf");
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink())
+        return path;
+    return file.isFile() ? path : QString();
 }
 
 bool flag(const QSettings &defaults, const char *key)

@@ -28,6 +28,13 @@ inline constexpr char gpuDevice[] = "gpuDevice";
 // (another text, a number, a list) is treated as if nothing were stored.
 std::optional<bool> storedSwitch(const QSettings &defaults, const char *key);
 
+// The file of the per-user store: "Pellamy/Pellamy.conf" in the user's
+// configuration folder, as QSettings("Pellamy", "Pellamy") has it. Empty when
+// something other than a regular file is in its place (a FIFO would block
+// the reader for good, a folder cannot be read): Pellamy then runs on its
+// defaults without storing them.
+QString storeFile();
+
 // The store's plain boolean getter: false for a missing key.
 bool flag(const QSettings &defaults, const char *key);
 

@@ -1,5 +1,6 @@
 #include "tasks/WorkerTask.h"
 
+#include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
 #include "model/PellError.h"
 
@@ -11,10 +12,10 @@
 
 namespace pellamy {
 
-struct WorkerTask::State {
+struct TaskState {
     std::stop_source stop;
     mutable std::mutex mutex;
-    mutable std::condition_variable finishedChanged;
+    mutable std::condition_variable_any finishedChanged;
     bool finished = false;
 
     void markFinished()
@@ -58,7 +59,7 @@ TaskOutcome runCatching(const WorkerTask::Body &body, std::stop_token stop)
 } // namespace
 
 WorkerTask::WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd)
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_shared<TaskState>())
 {
     m_thread = std::jthread(
         [state = m_state, priority, body = std::move(body), context = QPointer<QObject>(context),
@@ -91,6 +92,31 @@ bool WorkerTask::isFinished() const
     return m_state->finished;
 }
 
+WorkerTask::Ended WorkerTask::ended() const
+{
+    Ended ended;
+    ended.m_state = m_state;
+    return ended;
+}
+
+void WorkerTask::Ended::wait(std::stop_token stop) const
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->finishedChanged.wait(lock, stop, [this] { return m_state->finished; });
+    throwIfCancelled(stop);
+}
+
+void WorkerTask::Ended::cancel() const
+{
+    m_state->stop.request_stop();
+}
+
+bool WorkerTask::Ended::hasEnded() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->finished;
+}
+
 bool WorkerTask::waitUntilFinished(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_state->mutex);
@@ -112,6 +138,13 @@ void TaskSlot::start(QObject *context, TaskPriority priority, WorkerTask::Body b
         m_current->cancel();
         m_superseded.push_back(std::move(m_current));
     }
+    if (!m_superseded.empty()) {
+        body = [previous = running(), body = std::move(body)](std::stop_token stop) {
+            for (const WorkerTask::Ended &ended : previous)
+                ended.wait(stop);
+            body(stop);
+        };
+    }
     auto ended = std::make_shared<WorkerTask *>(nullptr);
     m_current = std::make_unique<WorkerTask>(
         context, priority, std::move(body), [this, ended, onEnd = std::move(onEnd)](const TaskOutcome &outcome) {
@@ -129,6 +162,16 @@ void TaskSlot::cancel()
 {
     if (m_current)
         m_current->cancel();
+}
+
+std::vector<WorkerTask::Ended> TaskSlot::running() const
+{
+    std::vector<WorkerTask::Ended> result;
+    for (const auto &task : m_superseded)
+        result.push_back(task->ended());
+    if (m_current)
+        result.push_back(m_current->ended());
+    return result;
 }
 
 void TaskSlot::waitForAll()

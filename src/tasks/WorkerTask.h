@@ -13,6 +13,9 @@
 
 namespace pellamy {
 
+// What a task's thread and its owner share.
+struct TaskState;
+
 // How a task's thread runs: user-initiated work (an import) at the normal
 // priority, the pipelines that run behind the player's back at a low one.
 enum class TaskPriority { normal, low };
@@ -42,6 +45,22 @@ public:
     // The nice level of low-priority threads and of the processes they start.
     static constexpr int lowPriorityNice = 10;
 
+    // The end of a task's body, to be waited for on another worker: a run
+    // that must not start before the previous one has let go of its folders.
+    class Ended {
+    public:
+        // Returns once the body has ended; throws Cancelled when stop is
+        // requested first.
+        void wait(std::stop_token stop) const;
+        bool hasEnded() const;
+        // Asks the task to stop, from any thread.
+        void cancel() const;
+
+    private:
+        friend class WorkerTask;
+        std::shared_ptr<TaskState> m_state;
+    };
+
     WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd);
     // Requests stop and waits at most `shutdownGrace` for the thread; a thread
     // still busy after that is let go and ends by itself.
@@ -54,18 +73,20 @@ public:
 
     void cancel();
     bool isFinished() const;
+    Ended ended() const;
     // True when the body has ended within `timeout`.
     bool waitUntilFinished(std::chrono::milliseconds timeout) const;
 
 private:
-    struct State;
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<TaskState> m_state;
     std::jthread m_thread;
 };
 
 // The one task handle a model keeps per kind of work (the import, each
-// pipeline). Starting a new run cancels the previous one without waiting for
-// it; the superseded task is kept until its thread has ended, and its outcome
+// pipeline). Starting a new run cancels the previous one; the new body starts
+// only once every earlier body of the slot has ended (waited for on the new
+// worker, never on the main thread), so two runs never share their folders.
+// The superseded task is kept until its thread has ended, and its outcome
 // arrives marked as not current.
 // Destroying the slot cancels every task and waits only briefly.
 //
@@ -80,6 +101,9 @@ public:
 
     void start(QObject *context, TaskPriority priority, WorkerTask::Body body, WorkerTask::OnEnd onEnd);
     void cancel();
+    // The ends of every task of the slot whose body may still run, for
+    // work elsewhere that must wait for them (after cancel(), say).
+    std::vector<WorkerTask::Ended> running() const;
     // Blocks until the thread of every task of this slot has ended, however
     // long that takes: for work that stops promptly once cancelled and must
     // not outlive its owner (an import writing into the support directory).

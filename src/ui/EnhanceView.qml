@@ -8,7 +8,7 @@ import QtQuick.Layouts
 Item {
     id: view
     required property QtObject model
-    readonly property real fraction: Texts.progressFraction(model.done, model.total)
+    readonly property real fraction: Texts.progressFraction(model.done, model.total, model.pictureProgress)
 
     Item {
         id: area

@@ -41,9 +41,9 @@ QVariantMap QmlTexts::changeConfirmation(bool backgrounds, bool characters, bool
     return toMap(ui::changeConfirmation(backgrounds, characters, videos));
 }
 
-double QmlTexts::progressFraction(qint64 done, qint64 total) const
+double QmlTexts::progressFraction(qint64 done, qint64 total, double picture) const
 {
-    return ui::progressFraction(done, total);
+    return ui::progressFraction(done, total, picture);
 }
 
 QString QmlTexts::progressAccessibleValue(double fraction) const

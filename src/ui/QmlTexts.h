@@ -18,7 +18,7 @@ class QmlTexts : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE double progressFraction(qint64 done, qint64 total) const;
+    Q_INVOKABLE double progressFraction(qint64 done, qint64 total, double picture = 0.0) const;
     Q_INVOKABLE QString progressAccessibleValue(double fraction) const;
     Q_INVOKABLE QString timeLeft(const QVariant &secondsLeft) const;
     Q_INVOKABLE QString backgroundCounter(qint64 done, qint64 total, const QString &stage) const;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace pellamy::ui {
 
 namespace {
@@ -32,11 +34,11 @@ QString megabytes(std::int64_t bytes)
 
 } // namespace
 
-double progressFraction(std::int64_t done, std::int64_t total)
+double progressFraction(std::int64_t done, std::int64_t total, double picture)
 {
     if (total < 1)
         return 0.0;
-    return double(done) / double(total);
+    return (double(done) + std::clamp(picture, 0.0, 1.0)) / double(total);
 }
 
 QString progressAccessibleValue(double fraction)

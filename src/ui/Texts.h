@@ -11,8 +11,10 @@
 namespace pellamy::ui {
 
 // Share of the background run that is done; 0 while the total is not known yet.
-// Not clamped: the bar draws whatever the counts say.
-double progressFraction(std::int64_t done, std::int64_t total);
+// `picture` is how much of the picture being made is done (0 to 1): on a
+// computer without a graphics card one picture can take most of an hour,
+// and the bar moves with it. Not clamped: the bar draws whatever the counts say.
+double progressFraction(std::int64_t done, std::int64_t total, double picture = 0.0);
 
 // What the progress bar tells assistive technologies: "N percent", N cut
 // towards zero.

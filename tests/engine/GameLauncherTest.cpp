@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -16,10 +17,23 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 
 namespace pellamy {
 namespace {
+
+bool processEventsUntil(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
 
 using namespace std::chrono_literals;
 
@@ -80,10 +94,12 @@ TEST_F(GameLauncherTest, StartsWithTwoArgumentsAndLogsBothOutputsOfTheRun)
     test::writeFile(support + "/pellamy.ini", "old configuration");
     writeEngine("starting\\nan Error in the middle\\n", "last line\\n", 1);
 
+    bool playingWhenStarted = false;
+    QObject::connect(&launcher, &GameLauncher::gameStarted, [&] { playingWhenStarted = launcher.isPlaying(); });
     startGame();
-    EXPECT_TRUE(launcher.isPlaying());
-    EXPECT_EQ(started, 1);
     const QString message = waitForEnd();
+    EXPECT_TRUE(playingWhenStarted);
+    EXPECT_EQ(started, 1);
 
     EXPECT_EQ(runs(), (QStringList{"2", "--config=" + support + "/pellamy.ini", "neverhood"}));
     EXPECT_EQ(QString::fromUtf8(test::readFile(support + "/pellamy.ini")), "[scummvm]\nconfig text ü\n");
@@ -158,8 +174,15 @@ TEST_F(GameLauncherTest, FailuresToStartLeaveTheGameNotRunning)
     expectFailure("support folder missing: configuration cannot be written", PellError::Kind::system);
     QDir().mkpath(support);
 
+    // A launch that fails is learnt from the event loop, not waited for.
     test::writeScript(bundle.engine(), "#!/no/such/interpreter\n");
-    expectFailure("engine cannot be launched", PellError::Kind::system);
+    QString failure;
+    QObject::connect(&launcher, &GameLauncher::startFailed, [&](const QString &message) { failure = message; });
+    startGame();
+    EXPECT_TRUE(processEventsUntil([&] { return !failure.isEmpty(); }));
+    EXPECT_TRUE(failure.contains(bundle.engine())) << qPrintable(failure);
+    EXPECT_FALSE(launcher.isPlaying());
+    EXPECT_EQ(started, 0);
 }
 
 TEST_F(GameLauncherTest, TheMissingEngineIsNamedAsTheGameEngine)
@@ -177,15 +200,19 @@ TEST(GameLauncher, QuittingWhilePlayingEndsTheEngine)
     test::TempDir dir;
     const Bundle bundle = test::fakeBundle(dir.file("bundle"));
     test::writeScript(bundle.engine(), "#!/bin/sh\necho $$ > '" + dir.file("pid").toUtf8() + "'\nexec sleep 60\n");
-    {
-        GameLauncher launcher;
-        launcher.start(bundle, dir.path(), "text");
-        for (int i = 0; i < 100 && test::readFile(dir.file("pid")).isEmpty(); ++i)
-            QThread::msleep(20);
-    }
+    std::optional<GameLauncher> launcher;
+    launcher.emplace();
+    launcher->start(bundle, dir.path(), "text");
+    for (int i = 0; i < 100 && test::readFile(dir.file("pid")).isEmpty(); ++i)
+        QThread::msleep(20);
+    const auto quitStarted = std::chrono::steady_clock::now();
+    launcher.reset();
+    const auto quitTook = std::chrono::steady_clock::now() - quitStarted;
     const pid_t pid = test::readFile(dir.file("pid")).trimmed().toInt();
     ASSERT_GT(pid, 0);
-    EXPECT_NE(::kill(pid, 0), 0) << "the engine still runs";
+    EXPECT_LT(quitTook, std::chrono::milliseconds(100)) << "quitting waited for the engine";
+    // The process object goes with the event loop, which reaps the engine.
+    EXPECT_TRUE(processEventsUntil([&] { return ::kill(pid, 0) != 0; })) << "the engine still runs";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
+#include "engine/UpscalerOutput.h"
 #include "model/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
@@ -66,6 +67,40 @@ TEST(UpscalerArguments, AreTheCommandLinesThePipelinesPass)
     EXPECT_EQ(upscalerFolderArguments("/w/in", "/w/out", "/r/upscaler/models"),
               (QStringList{"-i", "/w/in", "-o", "/w/out", "-n", "realesr-animevideov3", "-s", "2", "-f", "png",
                            "-m", "/r/upscaler/models", "-t", "128", "-j", "1:1:1"}));
+}
+
+TEST(UpscalerOutput, TellsProgressDevicesAndComplaintsApart)
+{
+    struct Case {
+        QByteArray line;
+        std::optional<double> progress;
+    };
+    const Case cases[] = {
+        {"0.00%", 0.0},
+        {"37.50%", 0.375},
+        {" 5.00% ", 0.05},
+        {"100%", 1.0},
+        {"%", std::nullopt},
+        {"x5.00%", std::nullopt},
+        {"-5.00%", std::nullopt},
+        {"5.00 %", std::nullopt},
+        {"decode image a.png failed", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UpscalerOutput::progress(c.line), c.progress) << c.line.constData();
+
+    UpscalerOutput output;
+    for (const QByteArray line : {"[0 llvmpipe (LLVM 15.0.6, 256 bits)]  queueC=0[1]  queueG=0[1]",
+                                  "[0 llvmpipe (LLVM 15.0.6, 256 bits)]  fp16-p/s/a=1/1/1",
+                                  "decode image a.png failed", "0.00%", "encode image  b.png   failed", "", "5.00%"})
+        output.take(line);
+    EXPECT_EQ(output.devices(), QStringList{"0 llvmpipe (LLVM 15.0.6, 256 bits)"});
+    EXPECT_EQ(output.complaint(), "encode image b.png failed");
+
+    UpscalerOutput longWinded;
+    longWinded.take("decode image " + QByteArray(6000, 'x') + ".png failed");
+    EXPECT_EQ(longWinded.complaint().size(), 200);
+    EXPECT_TRUE(longWinded.complaint().endsWith(u'…'));
 }
 
 // ---- The same contract for both programs --------------------------------
@@ -140,6 +175,37 @@ TEST_P(UpscalerContract, RefusesWithStatus255)
         EXPECT_EQ(runUpscaler(program(), c.arguments).status, 255) << c.why;
         EXPECT_TRUE(sortedFiles(dir.file("out")).isEmpty()) << c.why;
     }
+}
+
+TEST_P(UpscalerContract, ErrorOutputNamesTheDeviceThenTheTiles)
+{
+    writePicture(dir.file("in.png"), {32, 32});
+    const ToolRun run = runUpscaler(program(), upscalerFolderArguments(dir.file("in.png"), dir.file("out.png"), models()));
+    ASSERT_EQ(run.status, 0) << qPrintable(run.errorOutput);
+
+    UpscalerOutput output;
+    int tiles = 0;
+    for (const QString &line : run.errorOutput.split(u'\n'))
+        tiles += output.take(line.toUtf8()).has_value();
+    EXPECT_EQ(output.devices().size(), 1) << qPrintable(run.errorOutput);
+    EXPECT_GE(tiles, 1) << qPrintable(run.errorOutput);
+    EXPECT_TRUE(output.complaint().isEmpty()) << qPrintable(output.complaint());
+}
+
+TEST_P(UpscalerContract, WithoutAVulkanDeviceItSaysSoAndExits255)
+{
+    writePicture(dir.file("in.png"), {8, 8});
+    // The real one meets a machine without a Vulkan driver; the stand-in is told to act it.
+    const QStringList noDevice = QLatin1String(GetParam()) == QLatin1String("real")
+        ? QStringList{"VK_ICD_FILENAMES=/nonexistent/icd.json"}
+        : QStringList{"FAKE_UPSCALER_FAIL=255", "FAKE_UPSCALER_SAY=invalid gpu device"};
+    const ToolRun run = runUpscaler(program(), upscalerFolderArguments(dir.file("in.png"), dir.file("out.png"), models()),
+                                    noDevice);
+    EXPECT_EQ(run.status, 255);
+    UpscalerOutput output;
+    for (const QString &line : run.errorOutput.split(u'\n'))
+        output.take(line.toUtf8());
+    EXPECT_EQ(output.complaint(), "invalid gpu device") << qPrintable(run.errorOutput);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UpscalerContract, testing::Values("real", "fake"));

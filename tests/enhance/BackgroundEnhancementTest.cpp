@@ -244,6 +244,47 @@ TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)
     }
 }
 
+TEST_F(BackgroundEnhancementTest, aRunWithoutEveryPictureIsNotComplete)
+{
+    struct Case {
+        const char *name;
+        const char *variable;
+        QByteArray value;
+        QString message;
+        int made;
+    };
+    const Case cases[] = {
+        {"nothing made", "FAKE_UPSCALER_FAIL", "255",
+         QStringLiteral("The upscaler couldn’t make the HD pictures: invalid gpu device."), 0},
+        {"one missing", "FAKE_UPSCALER_FAIL_ON", (names[2] + QStringLiteral(".png")).toLocal8Bit(),
+         QStringLiteral("1 of 5 HD backgrounds wasn’t made this time; Pellamy tries it again next time. "
+                        "The upscaler couldn’t make the HD pictures: invalid gpu device."),
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(support(QStringLiteral("hd"))).removeRecursively();
+        test::ScopedEnv fault(c.variable, c.value);
+        test::ScopedEnv says("FAKE_UPSCALER_SAY", "invalid gpu device");
+        makeModel(bundle);
+        importGame(game);
+        waitForTheRun();
+        EXPECT_EQ(model->errorMessage(), c.message);
+        EXPECT_EQ(model->screen(), Screen::ready);
+        EXPECT_NE(model->stage(), Enhancer::doneStage);
+        EXPECT_FALSE(hdComplete());
+        EXPECT_EQ(model->hdImageCount(), c.made);
+        model.reset();
+    }
+    // The next opening tries again, and completes.
+    makeModel(bundle);
+    importGame(game);
+    waitForTheRun();
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+    EXPECT_TRUE(hdComplete());
+    EXPECT_EQ(model->hdImageCount(), 5);
+}
+
 TEST_F(BackgroundEnhancementTest, skipStopsTheRunSilently)
 {
     test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
@@ -285,7 +326,8 @@ TEST_F(BackgroundEnhancementTest, changeStopsTheRunAndClearsTheError)
     EXPECT_FALSE(model->isEnhancing());
     EXPECT_EQ(model->screen(), Screen::welcome);
     EXPECT_TRUE(model->errorMessage().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game"))));
+    // Removed off the main thread once the run has ended.
+    EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(support(QStringLiteral("game"))); }, 2s));
     EXPECT_TRUE(processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 2s))
         << "the upscaler is still running";
     processEventsUntil([] { return false; }, 300ms);

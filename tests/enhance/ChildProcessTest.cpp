@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -156,6 +158,47 @@ TEST(Cancellation, stopDuringAWaitTerminatesTheChildPromptly)
     canceller.join();
     EXPECT_LT(latency, 200ms);
     EXPECT_FALSE(processExists(child.pid()));
+}
+
+TEST(Cancellation, waitForExitWakesForTheEndWithoutTicking)
+{
+    // No tick asked for: the wait sleeps until the child ends, however long
+    // the interval, and no longer.
+    ChildProcess child(shell(QStringLiteral("sleep 0.2; exit 4")));
+    std::stop_source never;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForExit(child, 30s, never.get_token()), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(ChildProcess, errorLinesArriveAsTheyComeAndTheLastOneUnended)
+{
+    std::vector<QByteArray> lines;
+    ChildProcess::Options options = shell(QStringLiteral("echo to-stdout; printf 'one\\r\\ntwo\\n' >&2; "
+                                                         "sleep 0.1; printf 'last' >&2"));
+    options.onErrorLine = [&](const QByteArray &line) { lines.push_back(line); };
+    ChildProcess child(options);
+    std::stop_source never;
+    EXPECT_EQ(waitForExit(child, 10ms, never.get_token()), 0);
+    EXPECT_EQ(lines, (std::vector<QByteArray>{"one", "two", "last"}));
+}
+
+TEST(ChildProcess, diesWithTheThreadThatStartedIt)
+{
+    // As when Pellamy is killed: nothing gets to terminate the child, yet
+    // it does not live on.
+    pid_t pid = 0;
+    std::thread starter([&] {
+        auto *orphan = new ChildProcess({QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {}, {}});
+        pid = orphan->pid(); // deliberately never destroyed
+    });
+    starter.join();
+    ASSERT_GT(pid, 0);
+    // Killed by the system; reaped here, as it is still our child.
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
 
 TEST(Cancellation, pauseWakesOnStop)

@@ -1,3 +1,4 @@
+#include "enhance/DumpFixture.h"
 #include "enhance/EventLoop.h"
 #include "engine/EngineProcess.h"
 #include "enhance/PipelineTestSupport.h"
@@ -6,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -92,17 +95,23 @@ TEST_F(EnhanceCommandTest, importsAndEnhancesWithProgress)
     EXPECT_FALSE(QFile::exists(upscalerLog));
 }
 
-TEST_F(EnhanceCommandTest, ctrlCStopsCleanlyAndTheNextRunResumes)
+TEST_F(EnhanceCommandTest, ctrlCHangUpOrTerminateStopCleanlyAndTheNextRunResumes)
 {
-    {
-        test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "1000");
-        start({game});
-        ASSERT_TRUE(waitForOutput(QStringLiteral("1/5  Sculpting"))) << qPrintable(out);
-        ::kill(pid_t(process.processId()), SIGINT);
-        EXPECT_EQ(finish(5s), 130) << qPrintable(err);
+    // A closed terminal (HUP) and a kill (TERM) are asked to stop like Ctrl-C.
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QDir(support(QStringLiteral("hd"))).removeRecursively();
+        {
+            test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "1000");
+            out.clear();
+            start({game});
+            ASSERT_TRUE(waitForOutput(QStringLiteral("1/5  Sculpting"))) << qPrintable(out);
+            ::kill(pid_t(process.processId()), signal);
+            EXPECT_EQ(finish(5s), 130) << qPrintable(err);
+        }
+        EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "the upscaler was left running";
+        EXPECT_EQ(results(), QStringList{names[0] + QStringLiteral(".png")}) << "a half-written result was left";
     }
-    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "the upscaler was left running";
-    EXPECT_EQ(results(), QStringList{names[0] + QStringLiteral(".png")}) << "a half-written result was left";
 
     QFile::remove(upscalerLog);
     out.clear();
@@ -111,6 +120,77 @@ TEST_F(EnhanceCommandTest, ctrlCStopsCleanlyAndTheNextRunResumes)
     EXPECT_TRUE(out.contains(QStringLiteral("1/5  Sculpting in HD…"))) << qPrintable(out);
     EXPECT_EQ(test::readFile(upscalerLog).count('\n'), 4);
     EXPECT_EQ(results().size(), 5);
+}
+
+TEST_F(EnhanceCommandTest, aKilledToolTakesTheUpscalerWithIt)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
+    start({game});
+    ASSERT_TRUE(waitForOutput(QStringLiteral("0/5  Sculpting"))) << qPrintable(out);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !test::processesMentioning(supportDir()).isEmpty(); }));
+    ::kill(pid_t(process.processId()), SIGKILL);
+    finish(5s);
+    EXPECT_TRUE(test::processEventsUntil([&] { return test::processesMentioning(supportDir()).isEmpty(); }, 5s))
+        << "the upscaler outlived the tool";
+}
+
+TEST_F(EnhanceCommandTest, twoToolsAtOnceMakeEachPictureOnce)
+{
+    // The game first, so that the two runs meet over the pictures.
+    start({game});
+    ASSERT_EQ(finish(), 0) << qPrintable(err);
+    QDir(support(QStringLiteral("hd"))).removeRecursively();
+    QFile::remove(upscalerLog);
+
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "300");
+    test::CliRun second;
+    start({});
+    second.start(cli, {QStringLiteral("enhance")});
+    EXPECT_EQ(finish(), 0) << qPrintable(err);
+    EXPECT_EQ(second.finish(), 0) << qPrintable(second.err);
+    EXPECT_EQ(test::readFile(upscalerLog).count('\n'), 5) << "a picture was made twice";
+    EXPECT_EQ(results().size(), 5);
+}
+
+TEST_F(EnhanceCommandTest, aRunThatMakesNothingFailsWithItsCause)
+{
+    test::ScopedEnv noDevice("FAKE_UPSCALER_FAIL", "255");
+    test::ScopedEnv says("FAKE_UPSCALER_SAY", "invalid gpu device");
+    start({game});
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("The upscaler couldn’t make the HD pictures: invalid gpu device.")))
+        << qPrintable(err);
+    EXPECT_FALSE(out.contains(QStringLiteral("Done"))) << qPrintable(out);
+    EXPECT_TRUE(results().isEmpty());
+}
+
+TEST_F(EnhanceCommandTest, aFullDiskIsNamedWithTheSpaceNeeded)
+{
+    // The support directory on a small file system of its own, in a mount
+    // namespace of the tool's own; the stand-in's pictures are large and do
+    // not compress, as real ones.
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no mount namespaces here";
+    QImage noise(2560, 1920, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = (seed = seed * 1664525u + 1013904223u);
+    }
+    const QString large = scratch().file(QStringLiteral("large.png"));
+    ASSERT_TRUE(noise.save(large));
+    test::ScopedEnv copy("FAKE_UPSCALER_COPY", large.toLocal8Bit());
+    const QString data = QFileInfo(supportDir()).absolutePath();
+    process.setProgram(QStringLiteral("unshare"));
+    process.setArguments({QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount -t tmpfs -o size=8m tmpfs \"$1\" && exec \"$2\" enhance \"$3\""),
+                          QStringLiteral("sh"), data, cli, game});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_EQ(finish(), 1) << qPrintable(out);
+    EXPECT_TRUE(err.contains(QStringLiteral("The disk is full: the HD pictures need about "))) << qPrintable(err);
+    EXPECT_TRUE(err.contains(QStringLiteral(" MB more free space."))) << qPrintable(err);
 }
 
 TEST_F(EnhanceCommandTest, failuresEndWithAMessage)

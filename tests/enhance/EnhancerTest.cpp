@@ -76,7 +76,7 @@ protected:
     std::vector<Update> run(std::stop_token stop = {})
     {
         std::vector<Update> reports;
-        Enhancer::run(data, work, hd, bundle, [&](const Update &update) { reports.push_back(update); }, stop);
+        outcome = Enhancer::run(data, work, hd, bundle, [&](const Update &update) { reports.push_back(update); }, stop);
         return reports;
     }
 
@@ -109,6 +109,7 @@ protected:
     const Bundle bundle = test::fakeBundle(dir.file(QStringLiteral("bundle")));
     test::ScopedEnv logCalls{"FAKE_UPSCALER_LOG", upscalerLog.toLocal8Bit()};
     QStringList names;
+    Enhancer::Outcome outcome;
 };
 
 TEST_F(EnhancerTest, freshRunMakesEveryBackgroundAtTwiceItsSize)
@@ -269,8 +270,14 @@ TEST_F(EnhancerTest, upscalerFailureForOnePictureSkipsItUntilTheNextRun)
 {
     {
         test::ScopedEnv failing("FAKE_UPSCALER_FAIL_ON", (names[1] + QStringLiteral(".png")).toLocal8Bit());
+        test::ScopedEnv says("FAKE_UPSCALER_SAY", "out of memory");
         const auto reports = run();
-        EXPECT_EQ(reports.back(), (Update{Enhancer::doneStage, 5, 5, std::nullopt}));
+        // Not "Done": one background has no result.
+        EXPECT_EQ(reports.back(), (Update{Enhancer::sculptingStage, 4, 5, std::nullopt}));
+        EXPECT_FALSE(outcome.complete());
+        EXPECT_EQ(outcome.missing, 1);
+        EXPECT_EQ(outcome.total, 5);
+        EXPECT_EQ(outcome.cause, PellError::upscalerFailed(QStringLiteral("out of memory")));
     }
     QStringList done = names;
     done.removeAt(1);
@@ -278,17 +285,73 @@ TEST_F(EnhancerTest, upscalerFailureForOnePictureSkipsItUntilTheNextRun)
     EXPECT_EQ(entries(original), QStringList{names[1] + QStringLiteral(".png")});
 
     QFile::remove(upscalerLog);
-    run();
+    EXPECT_EQ(run().back(), (Update{Enhancer::doneStage, 5, 5, std::nullopt}));
+    EXPECT_TRUE(outcome.complete());
     EXPECT_EQ(upscaled(), QStringList{names[1]});
     EXPECT_EQ(entries(hd), withEnding(names, QStringLiteral(".png")));
 }
 
-TEST_F(EnhancerTest, upscalerLeavingNoOutputSkipsThePicture)
+TEST_F(EnhancerTest, aRunThatMakesNothingFailsWithTheUpscalersReason)
 {
-    test::ScopedEnv nothing("FAKE_UPSCALER_NO_OUTPUT", "1");
-    EXPECT_EQ(run().back(), (Update{Enhancer::doneStage, 5, 5, std::nullopt}));
-    EXPECT_TRUE(entries(hd).isEmpty());
-    EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png")));
+    // The real upscaler exits 255 without a Vulkan device, and 0 without
+    // output when it cannot write.
+    struct Case {
+        const char *name;
+        const char *variable;
+        const char *value;
+        const char *says;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no device", "FAKE_UPSCALER_FAIL", "255", "invalid gpu device", QStringLiteral("invalid gpu device")},
+        {"silent status", "FAKE_UPSCALER_FAIL", "255", "", QStringLiteral("it ended with status 255")},
+        {"exit 0, nothing written", "FAKE_UPSCALER_NO_OUTPUT", "1", "encode image out.png failed",
+         QStringLiteral("encode image out.png failed")},
+        {"exit 0, silent", "FAKE_UPSCALER_NO_OUTPUT", "1", "", QStringLiteral("it wrote nothing and gave no reason")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnv fault(c.variable, c.value);
+        test::ScopedEnv says("FAKE_UPSCALER_SAY", c.says);
+        std::vector<Update> reports;
+        std::optional<PellError> failure;
+        try {
+            Enhancer::run(data, work, hd, bundle, [&](const Update &update) { reports.push_back(update); }, {});
+        } catch (const PellError &error) {
+            failure = error;
+        }
+        EXPECT_EQ(failure, PellError::upscalerFailed(c.reason));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports.back().stage, Enhancer::doneStage);
+        EXPECT_TRUE(entries(hd).isEmpty());
+        EXPECT_EQ(entries(original), withEnding(names, QStringLiteral(".png"))) << "kept for the next run";
+    }
+    EXPECT_EQ(PellError::upscalerFailed(QStringLiteral("invalid gpu device")).message(),
+              QStringLiteral("The upscaler couldn’t make the HD pictures: invalid gpu device."));
+}
+
+TEST_F(EnhancerTest, tilesMoveTheProgressWithinAPictureAndGiveAnEarlyEstimate)
+{
+    test::ScopedEnv tiles("FAKE_UPSCALER_TILES", "4");
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "200");
+    const auto reports = run();
+    // The first picture: 0, then the tiles after the first, then the next picture.
+    ASSERT_GE(reports.size(), 5u);
+    EXPECT_EQ(reports[1].picture, 0.0);
+    EXPECT_FALSE(reports[1].secondsLeft);
+    for (int tile = 1; tile < 4; ++tile) {
+        SCOPED_TRACE(tile);
+        const Update &report = reports[1 + tile];
+        EXPECT_EQ(report.stage, Enhancer::sculptingStage);
+        EXPECT_EQ(report.done, 0);
+        EXPECT_DOUBLE_EQ(report.picture, tile / 4.0);
+        // A pace is measured: the five pictures take at least 5 x 200 ms.
+        ASSERT_TRUE(report.secondsLeft);
+        EXPECT_GE(*report.secondsLeft, 0);
+    }
+    EXPECT_EQ(reports[5].done, 1);
+    EXPECT_EQ(reports[5].picture, 0.0);
+    EXPECT_EQ(reports.back(), (Update{Enhancer::doneStage, 5, 5, std::nullopt}));
 }
 
 TEST_F(EnhancerTest, unreadableUpscalerOutputNeverBecomesAResult)

@@ -202,6 +202,30 @@ TEST_F(SpriteEnhancerTest, aFailedColourPassFailsTheRunAndAFailedMaskPassDoesNot
     }
 }
 
+TEST_F(SpriteEnhancerTest, aRunThatMakesNoPictureFailsAndKeepsThePreviousResult)
+{
+    // The real upscaler exits 0 when it cannot write; a dump may hold no frame.
+    struct Case {
+        const char *name;
+        QByteArray sprites;
+        const char *variable;
+    };
+    const Case cases[] = {
+        {"colour pass wrote nothing", "a_1,a_2", "FAKE_UPSCALER_NO_OUTPUT"},
+        {"no frame dumped", "", "FAKE_UNUSED"},
+    };
+    writePreviousResult();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv sprites("FAKE_ENGINE_SPRITES", c.sprites);
+        ScopedEnv fault(c.variable, "1");
+        updates.clear();
+        EXPECT_EQ(runFailing(), PellError::badData());
+        expectPreviousResult();
+        EXPECT_TRUE(updatesOf(SpriteEnhancer::doneStage).empty());
+    }
+}
+
 TEST_F(SpriteEnhancerTest, aDumpWithoutItsDoneMarkerIsBadData)
 {
     ScopedEnv sprites("FAKE_ENGINE_SPRITES", "a_1");

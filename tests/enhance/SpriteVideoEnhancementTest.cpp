@@ -230,6 +230,75 @@ TEST_F(SpriteVideoEnhancementTest, videosSwitchedOffStopAndSwitchedOnContinue)
     EXPECT_TRUE(progressOnMainThread);
 }
 
+TEST_F(SpriteVideoEnhancementTest, forgettingTheDiscStopsTheRunsBeforeItsGameGoes)
+{
+    startWithGame();
+    ScopedEnv slowEngine("FAKE_ENGINE_DELAY_MS", "800");
+    ScopedEnv slowUpscaler("FAKE_UPSCALER_DELAY_MS", "30000");
+    // Sprites first: started after the videos they would wait for them.
+    model->setHdSprites(true);
+    model->setHdVideos(true);
+    ASSERT_TRUE(processEventsUntil([&] { return model->isEnhancingSprites() && model->isEnhancingVideos(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !test::processesMentioning(supportDir()).isEmpty(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    model->forgetDisc();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the main thread waited";
+    EXPECT_FALSE(model->disc());
+    EXPECT_EQ(model->screen(), Screen::welcome);
+    waitForSprites();
+    waitForVideos();
+    EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(support(QStringLiteral("game"))); }));
+    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty()) << "a run outlived its game";
+    EXPECT_TRUE(model->errorMessage().isEmpty());
+    EXPECT_FALSE(videoComplete());
+    EXPECT_FALSE(spritesComplete());
+
+    // A new import waits for the removal and installs afresh.
+    model->open(QUrl::fromLocalFile(game), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); }));
+    EXPECT_TRUE(model->disc());
+    EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("game/DATA"))));
+}
+
+TEST_F(SpriteVideoEnhancementTest, anImportStopsTheRunsOfTheGameItReplaces)
+{
+    startWithGame();
+    ScopedEnv slowEngine("FAKE_ENGINE_DELAY_MS", "800");
+    model->setHdVideos(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !test::processesMentioning(support(QStringLiteral("work"))).isEmpty(); }));
+
+    model->open(QUrl::fromLocalFile(game), false);
+    ASSERT_TRUE(processEventsUntil([&] { return !model->busy(); }));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << qPrintable(model->errorMessage());
+    // The run was over before the copy was replaced, and recorded nothing.
+    EXPECT_FALSE(model->isEnhancingVideos());
+    EXPECT_FALSE(videoComplete());
+    EXPECT_TRUE(test::processesMentioning(support(QStringLiteral("work"))).isEmpty());
+}
+
+TEST_F(SpriteVideoEnhancementTest, videosMissingAFrameAreNotComplete)
+{
+    startWithGame();
+    {
+        ScopedEnv failOnB("FAKE_UPSCALER_FAIL_ON", "b");
+        ScopedEnv status("FAKE_UPSCALER_FAIL_STATUS", "0");
+        ScopedEnv says("FAKE_UPSCALER_SAY", "encode image 0001.png failed");
+        model->setHdVideos(true);
+        waitForVideos();
+    }
+    EXPECT_FALSE(videoComplete());
+    EXPECT_EQ(model->hdVideoCount(), 2);
+    EXPECT_EQ(model->errorMessage(), QStringLiteral("1 HD video wasn’t made this time; switch HD videos off and on to try "
+                                                    "it again. The upscaler couldn’t make the HD pictures: encode image "
+                                                    "0001.png failed."));
+    model->setHdVideos(false);
+    model->setHdVideos(true);
+    waitForVideos();
+    EXPECT_TRUE(videoComplete());
+    EXPECT_EQ(model->hdVideoCount(), 3);
+}
+
 TEST_F(SpriteVideoEnhancementTest, theEndOfAVideoRunStartsTheQueuedSprites)
 {
     startWithGame();

@@ -192,6 +192,38 @@ TEST_F(VideoEnhancerTest, aVideoTheUpscalerFailsOnIsSkippedAndNotCounted)
     EXPECT_EQ(test::sortedEntries(workDir), QStringList());
 }
 
+TEST_F(VideoEnhancerTest, aVideoIsFinishedOnlyWithEveryFrame)
+{
+    ScopedEnv videos("FAKE_ENGINE_VIDEOS", "intro:3,outro:2");
+    const auto runNow = [&] { return VideoEnhancer::run(engine, workDir, outDir, bundle, progress(), {}); };
+    {
+        // The upscaler exits 0 without the third frame of "intro", as the
+        // real one does when it cannot write; "outro" has no third frame.
+        ScopedEnv failOnOne("FAKE_UPSCALER_FAIL_ON", "0003.png");
+        ScopedEnv status("FAKE_UPSCALER_FAIL_STATUS", "0");
+        ScopedEnv says("FAKE_UPSCALER_SAY", "encode image 0003.png failed");
+        const VideoEnhancer::Outcome outcome = runNow();
+        EXPECT_EQ(outcome.missing, 1);
+        EXPECT_EQ(outcome.cause, PellError::upscalerFailed(QStringLiteral("encode image 0003.png failed")));
+    }
+    EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("outro")});
+    EXPECT_EQ(test::sortedEntries(workDir), QStringList());
+    EXPECT_EQ(updates.back(), (Update{1, 2, std::nullopt}));
+
+    // Tried again by the next run.
+    EXPECT_TRUE(runNow().complete());
+    EXPECT_EQ(test::sortedEntries(outDir), (QStringList{QStringLiteral("intro"), QStringLiteral("outro")}));
+    EXPECT_EQ(test::sortedEntries(outDir + QStringLiteral("/intro")).size(), 3);
+}
+
+TEST_F(VideoEnhancerTest, aRunThatMakesNoVideoFailsWithTheReason)
+{
+    ScopedEnv videos("FAKE_ENGINE_VIDEOS", "intro:3,outro:2");
+    ScopedEnv nothing("FAKE_UPSCALER_NO_OUTPUT", "1");
+    EXPECT_EQ(runFailing(), PellError::upscalerFailed(QStringLiteral("0 of 3 frames of a video came back")));
+    EXPECT_EQ(test::sortedEntries(outDir), QStringList());
+}
+
 TEST_F(VideoEnhancerTest, theTotalFollowsTheAnnouncementUnlessMoreAreDone)
 {
     struct Case {

@@ -155,25 +155,32 @@ TEST(WorkerTask, anUpdateQueuedBeforeACancelIsDropped)
     EXPECT_EQ(owner.outcomes[0].kind, TaskOutcome::Kind::cancelled);
 }
 
-TEST(WorkerTask, startingAgainSupersedesWithoutWaiting)
+TEST(WorkerTask, startingAgainSupersedesAndTheNewRunWaitsOnItsWorker)
 {
     Owner owner;
     std::atomic<bool> firstStarted = false;
+    std::atomic<bool> firstEnded = false;
+    std::atomic<bool> secondSawTheFirstEnded = false;
     owner.start([&](std::stop_token) {
         firstStarted = true;
         std::this_thread::sleep_for(400ms); // deaf to stop for a while, like a slow step
+        firstEnded = true;
     });
     while (!firstStarted)
         std::this_thread::sleep_for(1ms);
     const auto start = std::chrono::steady_clock::now();
-    owner.start([](std::stop_token stop) { pause(100ms, stop); });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    owner.start([&](std::stop_token stop) {
+        secondSawTheFirstEnded = firstEnded.load();
+        pause(100ms, stop);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the main thread waited";
     ASSERT_TRUE(processEventsUntil([&] { return owner.outcomes.size() == 2; }));
-    // The second run ends first; the first ends later, marked as superseded.
-    EXPECT_TRUE(owner.outcomes[0].current);
-    EXPECT_EQ(owner.outcomes[0].kind, TaskOutcome::Kind::finished);
-    EXPECT_FALSE(owner.outcomes[1].current);
-    EXPECT_TRUE(owner.outcomes[1].stopRequested);
+    // The new run's body began only once the old one had let go.
+    EXPECT_TRUE(secondSawTheFirstEnded);
+    EXPECT_FALSE(owner.outcomes[0].current);
+    EXPECT_TRUE(owner.outcomes[0].stopRequested);
+    EXPECT_TRUE(owner.outcomes[1].current);
+    EXPECT_EQ(owner.outcomes[1].kind, TaskOutcome::Kind::finished);
     EXPECT_FALSE(owner.slot.isActive());
 }
 

@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sys/stat.h>
+
 using namespace pellamy;
 using namespace pellamy::test;
 
@@ -93,6 +99,37 @@ TEST_F(AppModelStartUp, SwitchesReadBackFromTheIniTextOfAnotherRun)
     EXPECT_TRUE(model.smoothPicture()); // "1" is not a boolean here
     EXPECT_TRUE(model.fullScreen());
     EXPECT_FALSE(model.hdVideos());
+}
+
+TEST_F(AppModelStartUp, ASettingsFileThatIsNoRegularFileIsLeftAlone)
+{
+    // A FIFO blocks whoever opens it to read; a folder cannot be read.
+    const QString file = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Pellamy/Pellamy.conf");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "fifo" : "folder");
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+        ASSERT_TRUE(fifo ? ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0 : QDir().mkpath(file));
+        std::atomic<bool> done = false;
+        std::thread check([&] {
+            AppModel model(Bundle{});
+            EXPECT_TRUE(model.hdEnabled());
+            model.setHdEnabled(false);
+            EXPECT_FALSE(model.hdEnabled());
+            done = true;
+        });
+        for (int i = 0; i < 250 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) {
+            // Unblocks the reader, so that the test can end.
+            QFile writer(file);
+            if (writer.open(QIODevice::WriteOnly))
+                writer.close();
+        }
+        check.join();
+        EXPECT_TRUE(done) << "the model hung on its settings file";
+    }
 }
 
 using HdCounts = ModelTest;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLockFile>
+#include <QThread>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -238,6 +239,11 @@ TEST_F(Forget, RemovesTheGameButKeepsResultsAndFlags)
         EXPECT_FALSE(model.disc());
         EXPECT_EQ(model.screen(), Screen::welcome);
         EXPECT_TRUE(model.discName().isEmpty());
+        // Removed off the main thread, soon after.
+        for (int i = 0; i < 500 && QFileInfo::exists(support(QStringLiteral("game"))); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
         EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game"))));
     }
     EXPECT_FALSE(storedDefault(Settings::discName).isValid());

@@ -14,6 +14,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("done"), qint64(0)},
         {QStringLiteral("total"), qint64(0)},
         {QStringLiteral("secondsLeft"), QVariant()},
+        {QStringLiteral("pictureProgress"), 0.0},
         {QStringLiteral("isPlaying"), false},
         {QStringLiteral("isEnhancing"), false},
         {QStringLiteral("hdEnabled"), true},

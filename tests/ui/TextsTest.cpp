@@ -26,6 +26,11 @@ TEST(EnhanceTexts, ProgressFraction)
     EXPECT_EQ(progressFraction(5, -3), 0.0);
     EXPECT_EQ(progressFraction(0, 240), 0.0);
     EXPECT_DOUBLE_EQ(progressFraction(60, 240), 0.25);
+    // Within the picture being made: a quarter of the third of four.
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, 0.25), 0.5625);
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, 7.0), 0.75);
+    EXPECT_DOUBLE_EQ(progressFraction(2, 4, -1.0), 0.5);
+    EXPECT_EQ(progressFraction(0, 0, 0.5), 0.0);
     // Not clamped: a count past its total shows as such.
     EXPECT_DOUBLE_EQ(progressFraction(300, 240), 1.25);
 }

@@ -4,6 +4,7 @@
 #include "engine/GpuDevices.h"
 #include "model/AppModel.h"
 #include "model/SystemPath.h"
+#include "tasks/StopSignals.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -21,14 +21,8 @@ namespace pellamy::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-// The first Ctrl-C asks the run to stop cleanly; a second one ends the tool at once.
-void onInterrupt(int signal)
-{
-    interrupted = 1;
-    std::signal(signal, SIG_DFL);
-}
+// Ctrl-C, a kill or a closed terminal asks the run to stop cleanly.
+bool interrupted(const StopSignals &stopSignals) { return stopSignals.last() != 0; }
 
 QString timeLeftText(const std::optional<qint64> &seconds)
 {
@@ -44,12 +38,19 @@ class ProgressLine {
 public:
     explicit ProgressLine(bool terminal) : m_terminal(terminal) {}
 
-    void show(const AppModel &model) { show(model.stage(), model.done(), model.total(), model.secondsLeft()); }
+    void show(const AppModel &model)
+    {
+        show(model.stage(), model.done(), model.total(), model.secondsLeft(), model.pictureProgress());
+    }
 
-    void show(const QString &stage, qint64 done, qint64 total, const std::optional<qint64> &secondsLeft)
+    // `picture`: how much of the picture being made is done, which moves the bar between whole pictures.
+    void show(const QString &stage, qint64 done, qint64 total, const std::optional<qint64> &secondsLeft,
+              double picture = 0.0)
     {
         constexpr int width = 30;
-        const int filled = total > 0 ? int(std::clamp<qint64>(done, 0, total) * width / total) : 0;
+        // The nudge keeps a whole share such as 3 of 5 from landing just below its mark.
+        const double filledWidth = total > 0 ? (double(done) + std::clamp(picture, 0.0, 1.0)) * width / double(total) : 0.0;
+        const int filled = std::clamp(int(filledWidth + 1e-9), 0, width);
         const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
         const QString line = QStringLiteral("[%1] %2/%3  %4  %5")
                                  .arg(bar)
@@ -78,14 +79,16 @@ private:
     QString m_last;
 };
 
-// Runs the event loop until `done` holds, checking whenever the model changes
-// and, for Ctrl-C, every 50 ms. The first check after a Ctrl-C calls `onInterrupt`.
-void runUntil(AppModel &model, const std::function<bool()> &done, const std::function<void()> &onInterrupt)
+// Runs the event loop until `done` holds, checking whenever the model's
+// work changes and when a stop signal arrives; the first check after one
+// calls `onInterrupt`. Nothing wakes the tool while it waits.
+void runUntil(AppModel &model, const StopSignals &stopSignals, const std::function<bool()> &done,
+              const std::function<void()> &onInterrupt)
 {
     QEventLoop loop;
     bool told = false;
     const auto check = [&] {
-        if (interrupted && !told) {
+        if (interrupted(stopSignals) && !told) {
             told = true;
             onInterrupt();
         }
@@ -96,20 +99,18 @@ void runUntil(AppModel &model, const std::function<bool()> &done, const std::fun
     QObject::connect(&model, &AppModel::isEnhancingChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingSpritesChanged, &loop, check);
     QObject::connect(&model, &AppModel::isEnhancingVideosChanged, &loop, check);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start(50);
+    QObject::connect(&stopSignals, &StopSignals::received, &loop, check);
     QTimer::singleShot(0, &loop, check);
     loop.exec();
 }
 
 // The exit status of a run that failed (its message shown) or was stopped
 // by Ctrl-C (`stopped` shown); none when the run went through.
-std::optional<int> endedEarly(const AppModel &model, const char *stopped)
+std::optional<int> endedEarly(const AppModel &model, const StopSignals &stopSignals, const char *stopped)
 {
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
-    if (interrupted) {
+    if (interrupted(stopSignals)) {
         std::fputs(stopped, stdout);
         return 130;
     }
@@ -121,7 +122,7 @@ enum class Pipeline { backgrounds, sprites, videos };
 // The HD characters or HD videos, once the game is there and no background
 // run is under way. Their switch is turned on, as the player would do it, so
 // that the game uses what is made.
-int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
+int enhanceSpritesOrVideos(AppModel &model, const StopSignals &stopSignals, Pipeline pipeline)
 {
     ProgressLine progress(::isatty(STDOUT_FILENO));
     const QObject listening; // the connections below end with this function
@@ -147,11 +148,11 @@ int enhanceSpritesOrVideos(AppModel &model, Pipeline pipeline)
         // Finished videos are skipped, so asking again goes over what is missing.
         model.startVideoEnhance();
     }
-    runUntil(model, [&] { return !model.isEnhancingSprites() && !model.isEnhancingVideos(); },
+    runUntil(model, stopSignals, [&] { return !model.isEnhancingSprites() && !model.isEnhancingVideos(); },
              [&] { model.shutdown(); });
     progress.end();
 
-    if (const auto ended = endedEarly(model, sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
+    if (const auto ended = endedEarly(model, stopSignals, sprites ? "Stopped. Run the command again to make the HD characters anew.\n"
                                                      : "Stopped. Run the command again to go on where it stopped.\n"))
         return *ended;
     if (sprites)
@@ -176,8 +177,7 @@ int enhance(const QStringList &arguments)
         args.removeFirst();
     if (args.size() > 1)
         return usageError(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"), "enhance");
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    const StopSignals stopSignals;
 
     AppModel model(Bundle::besideApplication());
     model.setGpuDevices(GpuDevices::enumerate());
@@ -190,8 +190,8 @@ int enhance(const QStringList &arguments)
     bool started = false;
     QTimer::singleShot(0, &model, [&] { started = true; });
     // A Ctrl-C during the import leaves at once; the model stops the import as it goes.
-    runUntil(model, [&] { return interrupted || (started && !model.busy()); }, [] {});
-    if (interrupted)
+    runUntil(model, stopSignals, [&] { return interrupted(stopSignals) || (started && !model.busy()); }, [] {});
+    if (interrupted(stopSignals))
         return 130;
     if (!model.errorMessage().isEmpty())
         return fail(model.errorMessage());
@@ -208,17 +208,17 @@ int enhance(const QStringList &arguments)
         ProgressLine progress(::isatty(STDOUT_FILENO));
         const QObject listening; // the connections below end with this block
         for (auto signal : {&AppModel::stageChanged, &AppModel::doneChanged, &AppModel::totalChanged,
-                            &AppModel::secondsLeftChanged})
+                            &AppModel::secondsLeftChanged, &AppModel::pictureProgressChanged})
             QObject::connect(&model, signal, &listening, [&] { progress.show(model); });
         progress.show(model);
-        runUntil(model, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
+        runUntil(model, stopSignals, [&] { return !model.isEnhancing(); }, [&] { model.shutdown(); });
         progress.end();
     }
 
-    if (const auto ended = endedEarly(model, "Stopped. Run the command again to go on where it stopped.\n"))
+    if (const auto ended = endedEarly(model, stopSignals, "Stopped. Run the command again to go on where it stopped.\n"))
         return *ended;
     if (pipeline != Pipeline::backgrounds)
-        return enhanceSpritesOrVideos(model, pipeline);
+        return enhanceSpritesOrVideos(model, stopSignals, pipeline);
     std::printf("%d HD backgrounds in %s\n", model.hdImageCount(), qUtf8Printable(model.supportDir() + "/hd"));
     return 0;
 }

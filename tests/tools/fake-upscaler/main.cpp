@@ -24,6 +24,12 @@
 // Faults on request, through the environment:
 //
 //   FAKE_UPSCALER_FAIL=N          exit with status N (non-zero) at once, no output.
+//   FAKE_UPSCALER_SAY=TEXT        print TEXT as a line on standard error before
+//                                 a failure (FAIL, FAIL_ON, NO_OUTPUT), as the real
+//                                 one says "invalid gpu device".
+//   FAKE_UPSCALER_TILES=N         before each picture, print N progress lines
+//                                 ("0.00%", ..., never 100%), the delay below
+//                                 spread over them.
 //   FAKE_UPSCALER_FAIL_ON=NAME    fail (exit FAKE_UPSCALER_FAIL_STATUS, default 1)
 //                                 when the input file is called NAME, or in folder
 //                                 mode when the input folder or one of its pictures
@@ -51,6 +57,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +138,20 @@ bool failsOn(const QString &path)
 void waitAsAsked()
 {
     const int ms = env("FAKE_UPSCALER_DELAY_MS").toInt();
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int tiles = std::max(1, env("FAKE_UPSCALER_TILES").toInt());
+    for (int tile = 0; tile < tiles; ++tile) {
+        if (qEnvironmentVariableIsSet("FAKE_UPSCALER_TILES"))
+            say(QString::asprintf("%.2f%%", 100.0 * tile / tiles));
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms / tiles));
+    }
+}
+
+int failed(int status)
+{
+    if (const QString text = env("FAKE_UPSCALER_SAY"); !text.isEmpty())
+        say(text);
+    return status;
 }
 
 // Writes one picture the way the real upscaler would, honouring the fault
@@ -150,7 +169,12 @@ bool upscaleOne(const QString &input, const QString &output, const Options &opti
     const QString prepared = env("FAKE_UPSCALER_COPY");
     if (!prepared.isEmpty()) {
         QFile::remove(output);
-        return QFile::copy(prepared, output);
+        if (!QFile::copy(prepared, output)) {
+            // A full disk, say: nothing under the output name, exit status 0.
+            QFile::remove(output);
+            say(QStringLiteral("encode image %1 failed").arg(output));
+        }
+        return true;
     }
     QImage image(input);
     if (image.isNull()) {
@@ -178,7 +202,7 @@ bool upscaleOne(const QString &input, const QString &output, const Options &opti
 int fileMode(const Options &options)
 {
     if (failsOn(options.input))
-        return failStatus();
+        return failed(failStatus());
     QDir().mkpath(QFileInfo(options.output).absolutePath());
     upscaleOne(options.input, options.output, options);
     return 0;
@@ -187,13 +211,13 @@ int fileMode(const Options &options)
 int folderMode(const Options &options)
 {
     if (failsOn(options.input))
-        return failStatus();
+        return failed(failStatus());
     const QDir in(options.input);
     const QString ending = options.format == QLatin1String("jpg") ? QStringLiteral(".jpg")
                                                                    : QStringLiteral(".png");
     for (const QFileInfo &entry : in.entryInfoList(QDir::Files, QDir::Name)) {
         if (failsOn(entry.filePath()))
-            return failStatus();
+            return failed(failStatus());
         upscaleOne(entry.filePath(),
                    QDir(options.output).filePath(entry.completeBaseName() + ending), options);
     }
@@ -221,10 +245,10 @@ int main(int argc, char *argv[])
         say(QStringLiteral("[0 fake-upscaler]  device line %1").arg(i));
 
     if (const QString fail = env("FAKE_UPSCALER_FAIL"); !fail.isEmpty())
-        return fail.toInt() != 0 ? fail.toInt() : 1;
+        return failed(fail.toInt() != 0 ? fail.toInt() : 1);
     if (qEnvironmentVariableIsSet("FAKE_UPSCALER_NO_OUTPUT")) {
         waitAsAsked();
-        return 0;
+        return failed(0);
     }
     // Both folders: folder mode; neither: file mode; a mix is refused.
     const bool inputIsFolder = QFileInfo(options->input).isDir();
