@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerCall.h"
+#include "enhance/UpscalerRun.h"
 #include "model/FileTree.h"
 #include "model/PellError.h"
 
@@ -69,7 +69,7 @@ void watchDump(ChildProcess &engine, const Folders &folders, const Progress &pro
 int upscaleFolder(const QString &input, const QString &output, const QString &stage, qint64 total,
                   const Bundle &bundle, const Progress &progress, std::stop_token stop)
 {
-    return UpscalerCall::run(bundle, upscalerFolderArguments(input, output, bundle.upscalerModels()), stop, {}, poll,
+    return UpscalerCall::run(bundle, upscalerFolderArguments(input, output, bundle.upscalerModels(), bundle.upscalerDevice), stop, {}, poll,
                             [&] { progress({stage, FolderEntries::count(output), total}); })
         .status;
 }

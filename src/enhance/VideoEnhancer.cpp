@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerCall.h"
+#include "enhance/UpscalerRun.h"
 #include "model/FileTree.h"
 #include "model/HdResults.h"
 #include "model/PellError.h"
@@ -137,7 +137,7 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
         FileTree::remove(source);
     };
     const UpscalerCall call =
-        UpscalerCall::run(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels()), stop);
+        UpscalerCall::run(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels(), bundle.upscalerDevice), stop);
     if (call.status != 0)
         return skip(call.reason());
 

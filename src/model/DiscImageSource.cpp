@@ -2,6 +2,7 @@
 
 #include "model/PellError.h"
 #include "model/RawTrack.h"
+#include "model/SystemPath.h"
 #include "model/UniqueFd.h"
 
 #include <QFile>
@@ -96,7 +97,7 @@ private:
 
 void openRawTrack(archive *reader, const RawTrack &track)
 {
-    UniqueFd fd(::open(QFile::encodeName(track.file).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(SystemPath::toBytes(track.file).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw PellError::mountFailed(track.file + QStringLiteral(": ")
                                      + QString::fromLocal8Bit(std::strerror(errno)));
@@ -125,13 +126,13 @@ void refuseSpecialFiles(const QByteArray &path)
 
 void openDiscImage(archive *reader, const QString &image)
 {
-    const QByteArray path = QFile::encodeName(image);
+    const QByteArray path = SystemPath::toBytes(image);
     // The reader takes an empty name for its standard input.
     if (path.isEmpty())
         throw PellError::mountFailed(QStringLiteral("No image was given."));
     refuseSpecialFiles(path);
     if (const std::optional<RawTrack> track = RawTrack::find(image)) {
-        refuseSpecialFiles(QFile::encodeName(track->file));
+        refuseSpecialFiles(SystemPath::toBytes(track->file));
         openRawTrack(reader, *track);
         return;
     }

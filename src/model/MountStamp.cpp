@@ -1,5 +1,7 @@
 #include "model/MountStamp.h"
 
+#include "model/SystemPath.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -13,7 +15,7 @@ namespace {
 // the system gives them; empty for anything but a regular file.
 QByteArray identity(const QString &image)
 {
-    const QByteArray path = QFile::encodeName(image);
+    const QByteArray path = SystemPath::toBytes(image);
     struct stat st {};
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};

@@ -82,16 +82,36 @@ Item {
                     width: parent.width
                     fraction: view.fraction
                 }
+                Text {
+                    visible: text !== ""
+                    text: view.model.gpuInUse ?? ""
+                    font.pixelSize: 13
+                    color: Theme.faint
+                }
+                Text {
+                    width: parent.width
+                    visible: text !== ""
+                    text: Texts.cpuOnly(view.model.onlyCpu, view.model.total - view.model.done, view.model.secondsLeft)
+                    font.pixelSize: 13
+                    color: Theme.muted
+                    wrapMode: Text.WordWrap
+                }
             }
 
             Row {
                 topPadding: 10
                 spacing: 12
                 OutlineButton {
+                    id: playNow
                     text: "Play now"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: "Scenes switch to HD as soon as they’re ready"
+                    // Below the button: above it, it would hide the progress.
+                    ToolTip {
+                        parent: playNow
+                        visible: playNow.hovered
+                        delay: 600
+                        y: playNow.height + 8
+                        text: "Scenes switch to HD as soon as they’re ready"
+                    }
                     onClicked: {
                         view.model.screen = RootView.Screen.Ready
                         view.model.play()
@@ -112,6 +132,17 @@ Item {
                     font.pixelSize: 13
                     color: Theme.faint
                 }
+            }
+
+            // What went wrong with the work this screen shows.
+            Text {
+                width: column.width
+                visible: text !== ""
+                text: view.model.errorMessage ?? ""
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.errorText
+                wrapMode: Text.WordWrap
             }
         }
 

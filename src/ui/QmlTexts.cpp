@@ -20,7 +20,25 @@ std::optional<std::int64_t> optionalNumber(const QVariant &value)
     return n;
 }
 
+QVariantMap toMap(const ui::Confirmation &c)
+{
+    return {{QStringLiteral("title"), c.title},
+            {QStringLiteral("message"), c.message},
+            {QStringLiteral("confirm"), c.confirm},
+            {QStringLiteral("cancel"), c.cancel}};
+}
+
 } // namespace
+
+QVariantMap QmlTexts::redoConfirmation(qint64 hdImageCount) const
+{
+    return toMap(ui::redoConfirmation(hdImageCount));
+}
+
+QVariantMap QmlTexts::changeConfirmation(bool backgrounds, bool characters, bool videos) const
+{
+    return toMap(ui::changeConfirmation(backgrounds, characters, videos));
+}
 
 double QmlTexts::progressFraction(qint64 done, qint64 total, double picture) const
 {
@@ -35,6 +53,11 @@ QString QmlTexts::progressAccessibleValue(double fraction) const
 QString QmlTexts::timeLeft(const QVariant &secondsLeft) const
 {
     return ui::timeLeftText(optionalNumber(secondsLeft));
+}
+
+QString QmlTexts::cpuOnly(bool onlyCpu, qint64 picturesLeft, const QVariant &secondsLeft) const
+{
+    return ui::cpuOnlyText(onlyCpu, picturesLeft, optionalNumber(secondsLeft));
 }
 
 QString QmlTexts::backgroundCounter(qint64 done, qint64 total, const QString &stage) const

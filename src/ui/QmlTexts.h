@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The text rules of Texts.h for the views. Optional numbers arrive as
@@ -19,6 +20,7 @@ public:
     Q_INVOKABLE double progressFraction(qint64 done, qint64 total, double picture = 0.0) const;
     Q_INVOKABLE QString progressAccessibleValue(double fraction) const;
     Q_INVOKABLE QString timeLeft(const QVariant &secondsLeft) const;
+    Q_INVOKABLE QString cpuOnly(bool onlyCpu, qint64 picturesLeft, const QVariant &secondsLeft) const;
     Q_INVOKABLE QString backgroundCounter(qint64 done, qint64 total, const QString &stage) const;
 
     Q_INVOKABLE QString dropZoneTitle(bool busy) const;
@@ -37,6 +39,9 @@ public:
     Q_INVOKABLE QString spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
                                        qint64 spriteTotal, bool hdSprites, bool spritesComplete,
                                        qint64 spritesVersion) const;
+    // {title, message, confirm, cancel} for the confirmation dialog.
+    Q_INVOKABLE QVariantMap redoConfirmation(qint64 hdImageCount) const;
+    Q_INVOKABLE QVariantMap changeConfirmation(bool backgrounds, bool characters, bool videos) const;
     // `source` may be a URL or a plain path.
     Q_INVOKABLE QString discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const;
 

@@ -23,6 +23,12 @@ QString progressAccessibleValue(double fraction);
 // The estimate next to the background counter, empty while there is none.
 QString timeLeftText(std::optional<std::int64_t> secondsLeft);
 
+// What making the backgrounds means when the only device the upscaler can
+// use is the processor, said before the player waits for it: "about N hours
+// on this computer", from the measured estimate where there is one, else
+// from `picturesLeft` at the pace of such a computer. Empty otherwise.
+QString cpuOnlyText(bool onlyCpu, std::int64_t picturesLeft, std::optional<std::int64_t> secondsLeft);
+
 // "12 of 240 backgrounds" once the first picture is done, the stage line before.
 QString backgroundCounterText(std::int64_t done, std::int64_t total, const QString &stage);
 
@@ -71,6 +77,19 @@ struct SpriteState {
     std::int64_t spritesVersion = 0;
 };
 QString spriteSubtitle(const SpriteState &state);
+
+// What the ready screen asks before an action that throws work away.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString confirm; // the button that goes ahead
+    QString cancel;  // the button that keeps everything as it is
+    bool operator==(const Confirmation &) const = default;
+};
+// Before "Re-sculpt HD" throws away the `hdImageCount` finished backgrounds.
+Confirmation redoConfirmation(std::int64_t hdImageCount);
+// Before "Change" while HD work on the disc runs.
+Confirmation changeConfirmation(bool backgrounds, bool characters, bool videos);
 
 // The disc row: the remembered name of what the player chose, else the name of
 // the installed copy's folder, "No disc" without a game.

@@ -2,6 +2,7 @@
 
 #include "formats/Bytes.h"
 #include "support/BlbBuilder.h"
+#include "support/SmackerWriter.h"
 
 #include <QImage>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // A game of our own making that the engine can run: no data of the real game
 // exists on our machines, so tests write the archives the engine opens with
@@ -65,6 +67,18 @@ public:
     // backgrounds are).
     SyntheticGame &addBitmap(std::uint32_t hash, const IndexedPicture &picture,
                              const QString &archive = QStringLiteral("i.blb"), std::uint32_t timeStamp = 0);
+    // A bitmap resource without a palette of its own, as most small pictures
+    // are: the engine shows it in the palette in force.
+    SyntheticGame &addBitmapWithoutPalette(std::uint32_t hash, const IndexedPicture &picture,
+                                           const QString &archive = QStringLiteral("i.blb"));
+    // An animation resource (its frames' index 0 transparent), with a palette
+    // of its own when `palette` is not empty, and the size of its largest
+    // frame in the entry's extra data, where the engine looks for it.
+    SyntheticGame &addAnimation(std::uint32_t hash, const std::vector<AnimationFrame> &frames,
+                                const Bytes &palette = {}, const QString &archive = QStringLiteral("i.blb"));
+    // A video (stored as it is: the engine streams videos straight from the archive).
+    SyntheticGame &addVideo(std::uint32_t hash, const SmackerVideo &video,
+                            const QString &archive = QStringLiteral("c.blb"));
     // A palette resource (1024 bytes).
     SyntheticGame &addPalette(std::uint32_t hash, const Bytes &palette,
                               const QString &archive = QStringLiteral("i.blb"));
@@ -102,6 +116,10 @@ inline constexpr std::uint32_t followingLogos[] = {0x8420221D, 0x30050A0A};
 // A game that starts at `scene` and shows `background` there, the logos after
 // it showing test patterns of their own.
 SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &background);
+
+// The file name of the HD picture of the resource `hash`: 8 upper-case
+// hexadecimal digits and ".png".
+QString hdPictureName(std::uint32_t hash);
 
 // The configuration lines that start the engine on a synthetic game at
 // `scene`: accept archives no detection entry knows, start at the scene.

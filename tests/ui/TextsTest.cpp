@@ -16,6 +16,17 @@ QString u(const char *text)
 }
 } // namespace
 
+TEST(EnhanceTexts, AProcessorOnlyMachineIsToldHowLongInHours)
+{
+    EXPECT_EQ(cpuOnlyText(false, 300, std::nullopt), QString());
+    EXPECT_EQ(cpuOnlyText(true, 0, std::nullopt), QString());
+    EXPECT_EQ(cpuOnlyText(true, 3, std::nullopt),
+              QStringLiteral("No graphics card Pellamy can use was found, so the processor does the work: about 2 hours "
+                             "on this computer."));
+    EXPECT_EQ(cpuOnlyText(true, 300, 3000), QStringLiteral("No graphics card Pellamy can use was found, so the "
+                                                           "processor does the work: about 1 hour on this computer."));
+}
+
 TEST(EnhanceTexts, ProgressFraction)
 {
     EXPECT_EQ(progressFraction(0, 0), 0.0);
@@ -112,7 +123,7 @@ TEST(ReadyTexts, BackgroundCard)
         {true, 12, 240, 40, "Sculpting in HD…", "12 of 240 scenes"},
         {true, 0, 0, 0, "Sculpting in HD…", "0 of 0 scenes"},
         {false, 12, 240, 300, "Re-sculpt HD", "300 scenes ready"},
-        {false, 0, 0, 1, "Re-sculpt HD", "1 scenes ready"},
+        {false, 0, 0, 1, "Re-sculpt HD", "1 scene ready"},
         {false, 0, 0, 0, "Make HD backgrounds", "Runs on this computer"},
     };
     for (const auto &row : rows) {
@@ -125,7 +136,7 @@ TEST(ReadyTexts, HdBackgroundsSubtitle)
 {
     EXPECT_EQ(hdBackgroundsSubtitle(0), u("Not made yet"));
     EXPECT_EQ(hdBackgroundsSubtitle(-1), u("Not made yet"));
-    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scenes"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scene"));
     EXPECT_EQ(hdBackgroundsSubtitle(1234), u("1234 re-sculpted scenes"));
 }
 
@@ -220,4 +231,37 @@ TEST(OpenPanelTexts, Hint)
     EXPECT_EQ(openPanelHint(false, false), u("Nothing selected: Open takes this folder."));
     EXPECT_EQ(openPanelHint(true, false), QString());
     EXPECT_EQ(openPanelHint(true, true), u("There is no file or folder at that path."));
+}
+
+// One of a thing reads as one: "1 scene ready", never "1 scenes ready".
+TEST(ReadyTexts, SingularForOne)
+{
+    EXPECT_EQ(backgroundCounterText(1, 1, QString()), u("1 of 1 background"));
+    EXPECT_EQ(backgroundCardText(true, 0, 1, 0).subtitle, u("0 of 1 scene"));
+    EXPECT_EQ(backgroundCardText(false, 0, 0, 1).subtitle, u("1 scene ready"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scene"));
+    EXPECT_EQ(videoSubtitle({.hdVideos = true, .videoComplete = true, .hdVideoCount = 1}), u("1 video re-sculpted"));
+    EXPECT_EQ(spriteSubtitle({.isEnhancingSprites = true, .spriteStage = u("Dumping"), .spriteDone = 1}),
+              u("Dumping 1 frame"));
+    EXPECT_EQ(hdBackgroundsSubtitle(2), u("2 re-sculpted scenes"));
+}
+
+TEST(ReadyTexts, ConfirmationsSayWhatIsLost)
+{
+    EXPECT_EQ(redoConfirmation(1).message,
+              u("This throws away the 1 HD background already made and makes them all again, which takes hours on "
+                "this computer."));
+    const struct {
+        bool backgrounds, characters, videos;
+        const char *work;
+    } rows[] = {
+        {true, false, false, "backgrounds"},
+        {false, true, true, "characters and videos"},
+        {true, true, true, "backgrounds, characters and videos"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(changeConfirmation(row.backgrounds, row.characters, row.videos).message,
+                  u("Pellamy is still making HD ") + u(row.work)
+                      + u(" for this disc. Changing stops that work and removes the game copy; what is finished stays."))
+            << row.work;
 }
