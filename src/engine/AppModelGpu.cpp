@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/Settings.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace pellamy {
@@ -73,6 +74,13 @@ void AppModel::setGpuChoice(int choice)
         m_defaults.setValue(QLatin1String(Settings::gpuDevice), m_gpuDevices[size_t(choice - 1)].name);
     m_bundle.upscalerDevice = upscalerDeviceFor(gpuDevice());
     emit gpuDevicesChanged();
+}
+
+bool AppModel::onlyCpu() const
+{
+    return !m_gpuDevices.empty() && std::all_of(m_gpuDevices.begin(), m_gpuDevices.end(), [](const GpuDevice &device) {
+        return device.kind == GpuDevice::Kind::cpu;
+    });
 }
 
 QString AppModel::gpuInUse() const

@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FreeSpace.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerCall.h"
+#include "enhance/UpscalerRun.h"
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -167,7 +167,8 @@ std::optional<QString> upscale(const Job &job, const Folders &folders, const Bun
 {
     const UpscalerCall call = UpscalerCall::run(
         bundle,
-        upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name), bundle.upscalerModels(), bundle.upscalerDevice),
+        upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name), bundle.upscalerModels(),
+                                    bundle.upscalerDevice),
         stop, onPicture);
     if (call.status == 0 && QFileInfo::exists(folders.upscaled(job.name)))
         return std::nullopt;

@@ -5,7 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
-#include "enhance/UpscalerCall.h"
+#include "enhance/UpscalerRun.h"
 #include "model/FileTree.h"
 #include "model/HdResults.h"
 #include "model/PellError.h"

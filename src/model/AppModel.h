@@ -115,6 +115,9 @@ private:
     Q_PROPERTY(int gpuChoice READ gpuChoice WRITE setGpuChoice NOTIFY gpuDevicesChanged)
     // What the enhancing screen says about the device in use; empty when unknown.
     Q_PROPERTY(QString gpuInUse READ gpuInUse NOTIFY gpuDevicesChanged)
+    // The only devices the upscaler can use are processors: a background
+    // takes the better part of an hour.
+    Q_PROPERTY(bool onlyCpu READ onlyCpu NOTIFY gpuDevicesChanged)
 
 public:
     // Runs the start-up: reads the switches, creates the support folders and,
@@ -198,6 +201,7 @@ public:
     int gpuChoice() const;
     void setGpuChoice(int choice);
     QString gpuInUse() const;
+    bool onlyCpu() const;
     // Imports the disc in the drive that discInDrive names, read from the drive itself.
     Q_INVOKABLE void openDiscInDrive();
     // Asks the window for its "Choose your disc or ISO" panel; the window

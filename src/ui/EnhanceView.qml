@@ -88,6 +88,14 @@ Item {
                     font.pixelSize: 13
                     color: Theme.faint
                 }
+                Text {
+                    width: parent.width
+                    visible: text !== ""
+                    text: Texts.cpuOnly(view.model.onlyCpu, view.model.total - view.model.done, view.model.secondsLeft)
+                    font.pixelSize: 13
+                    color: Theme.muted
+                    wrapMode: Text.WordWrap
+                }
             }
 
             Row {

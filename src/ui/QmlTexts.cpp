@@ -56,6 +56,11 @@ QString QmlTexts::timeLeft(const QVariant &secondsLeft) const
     return ui::timeLeftText(optionalNumber(secondsLeft));
 }
 
+QString QmlTexts::cpuOnly(bool onlyCpu, qint64 picturesLeft, const QVariant &secondsLeft) const
+{
+    return ui::cpuOnlyText(onlyCpu, picturesLeft, optionalNumber(secondsLeft));
+}
+
 QString QmlTexts::backgroundCounter(qint64 done, qint64 total, const QString &stage) const
 {
     return ui::backgroundCounterText(done, total, stage);

@@ -21,6 +21,7 @@ public:
     Q_INVOKABLE double progressFraction(qint64 done, qint64 total, double picture = 0.0) const;
     Q_INVOKABLE QString progressAccessibleValue(double fraction) const;
     Q_INVOKABLE QString timeLeft(const QVariant &secondsLeft) const;
+    Q_INVOKABLE QString cpuOnly(bool onlyCpu, qint64 picturesLeft, const QVariant &secondsLeft) const;
     Q_INVOKABLE QString backgroundCounter(qint64 done, qint64 total, const QString &stage) const;
 
     Q_INVOKABLE QString dropZoneTitle(bool busy) const;

@@ -65,6 +65,19 @@ QString timeLeftText(std::optional<std::int64_t> secondsLeft)
     return QStringLiteral("about ") + number(minutes) + QStringLiteral(" minutes left");
 }
 
+QString cpuOnlyText(bool onlyCpu, std::int64_t picturesLeft, std::optional<std::int64_t> secondsLeft)
+{
+    if (!onlyCpu || picturesLeft < 1)
+        return {};
+    // A 640 x 480 background enlarged four times takes some 20 to 45 minutes
+    // on a processor's Vulkan driver.
+    constexpr std::int64_t secondsPerPicture = 40 * 60;
+    const std::int64_t seconds = secondsLeft ? *secondsLeft : picturesLeft * secondsPerPicture;
+    const std::int64_t hours = std::max<std::int64_t>(1, (seconds + 1800) / 3600);
+    return QStringLiteral("No graphics card Pellamy can use was found, so the processor does the work: about ")
+        + number(hours) + QLatin1Char(' ') + noun(hours, "hour", "hours") + QStringLiteral(" on this computer.");
+}
+
 QString backgroundCounterText(std::int64_t done, std::int64_t total, const QString &stage)
 {
     if (total > 0 && done >= 1)

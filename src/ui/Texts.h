@@ -23,6 +23,12 @@ QString progressAccessibleValue(double fraction);
 // The estimate next to the background counter, empty while there is none.
 QString timeLeftText(std::optional<std::int64_t> secondsLeft);
 
+// What making the backgrounds means when the only device the upscaler can
+// use is the processor, said before the player waits for it: "about N hours
+// on this computer", from the measured estimate where there is one, else
+// from `picturesLeft` at the pace of such a computer. Empty otherwise.
+QString cpuOnlyText(bool onlyCpu, std::int64_t picturesLeft, std::optional<std::int64_t> secondsLeft);
+
 // "12 of 240 backgrounds" once the first picture is done, the stage line before.
 QString backgroundCounterText(std::int64_t done, std::int64_t total, const QString &stage);
 

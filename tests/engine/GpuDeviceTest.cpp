@@ -3,7 +3,7 @@
 #include "engine/Bundle.h"
 #include "engine/GpuDevices.h"
 #include "engine/UpscalerArguments.h"
-#include "enhance/UpscalerCall.h"
+#include "enhance/UpscalerRun.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
@@ -156,11 +156,10 @@ protected:
     }
     int run()
     {
-        return UpscalerCall::run(bundle,
-                                 upscalerBackgroundArguments(dir.file("in.png"), dir.file("out.png"),
-                                                             bundle.upscalerModels(), bundle.upscalerDevice),
-                                 {})
-            .status;
+        return runUpscaler(bundle,
+                           upscalerBackgroundArguments(dir.file("in.png"), dir.file("out.png"), bundle.upscalerModels(),
+                                                       bundle.upscalerDevice),
+                           std::chrono::milliseconds(10), {});
     }
 
     TempDir dir;

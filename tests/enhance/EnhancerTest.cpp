@@ -270,14 +270,14 @@ TEST_F(EnhancerTest, upscalerFailureForOnePictureSkipsItUntilTheNextRun)
 {
     {
         test::ScopedEnv failing("FAKE_UPSCALER_FAIL_ON", (names[1] + QStringLiteral(".png")).toLocal8Bit());
-        test::ScopedEnv says("FAKE_UPSCALER_SAY", "out of memory");
+        test::ScopedEnv says("FAKE_UPSCALER_SAY", "find_blob_index_by_name data failed");
         const auto reports = run();
         // Not "Done": one background has no result.
         EXPECT_EQ(reports.back(), (Update{Enhancer::sculptingStage, 4, 5, std::nullopt}));
         EXPECT_FALSE(outcome.complete());
         EXPECT_EQ(outcome.missing, 1);
         EXPECT_EQ(outcome.total, 5);
-        EXPECT_EQ(outcome.cause, PellError::upscalerFailed(QStringLiteral("out of memory")));
+        EXPECT_EQ(outcome.cause, PellError::upscalerFailed(QStringLiteral("find_blob_index_by_name data failed")));
     }
     QStringList done = names;
     done.removeAt(1);

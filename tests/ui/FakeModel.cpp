@@ -15,6 +15,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("total"), qint64(0)},
         {QStringLiteral("secondsLeft"), QVariant()},
         {QStringLiteral("pictureProgress"), 0.0},
+        {QStringLiteral("onlyCpu"), false},
         {QStringLiteral("isPlaying"), false},
         {QStringLiteral("isEnhancing"), false},
         {QStringLiteral("hdEnabled"), true},

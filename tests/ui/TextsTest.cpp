@@ -19,6 +19,17 @@ QString u(const char *text)
 }
 } // namespace
 
+TEST(EnhanceTexts, AProcessorOnlyMachineIsToldHowLongInHours)
+{
+    EXPECT_EQ(cpuOnlyText(false, 300, std::nullopt), QString());
+    EXPECT_EQ(cpuOnlyText(true, 0, std::nullopt), QString());
+    EXPECT_EQ(cpuOnlyText(true, 3, std::nullopt),
+              QStringLiteral("No graphics card Pellamy can use was found, so the processor does the work: about 2 hours "
+                             "on this computer."));
+    EXPECT_EQ(cpuOnlyText(true, 300, 3000), QStringLiteral("No graphics card Pellamy can use was found, so the "
+                                                           "processor does the work: about 1 hour on this computer."));
+}
+
 TEST(EnhanceTexts, ProgressFraction)
 {
     EXPECT_EQ(progressFraction(0, 0), 0.0);

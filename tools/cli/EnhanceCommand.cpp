@@ -3,8 +3,8 @@
 #include "engine/Bundle.h"
 #include "engine/GpuDevices.h"
 #include "model/AppModel.h"
-#include "model/SystemPath.h"
 #include "tasks/StopSignals.h"
+#include "model/SystemPath.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
