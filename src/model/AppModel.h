@@ -229,8 +229,10 @@ public:
     // The Disc of `url`: a folder is searched for the data folder, anything
     // else is unpacked as an image at the mount point first.
     static Disc prepareDisc(const QString &url, const ImportProgress &progress = {}, std::stop_token stop = {});
-    // Unpacks `image` read-only at supportDirectory() + "/disc" and returns
-    // that folder; a mount point that already holds the game is re-used.
+    // Unpacks the data folder of `image` read-only at supportDirectory() +
+    // "/disc" and returns that folder; a mount point that holds the game is
+    // re-used only when it was filled from this very image (its path, size
+    // and modification time).
     static QString mountImage(const QString &image, const ImportProgress &progress = {}, std::stop_token stop = {});
     // Copies the data folder of `disc` to `dest` + "/DATA" through the staging
     // folder "game-copying" next to `dest`, owner-writable. The copy takes the

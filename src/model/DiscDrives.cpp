@@ -1,5 +1,7 @@
 #include "model/DiscDrives.h"
 
+#include "model/SystemPath.h"
+
 #include "model/DiscImageSource.h"
 #include "model/UniqueFd.h"
 
@@ -133,7 +135,7 @@ std::optional<QString> volumeLabel(const QString &device)
 QString nameOf(const QString &source)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(source).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    if (::stat(SystemPath::toBytes(source).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
         if (const std::optional<QString> label = volumeLabel(source))
             return *label;
     }

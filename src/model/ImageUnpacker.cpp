@@ -33,14 +33,10 @@ namespace pellamy::ImageUnpacker {
 namespace {
 
 // The reader's text for its last failure, naming the image as a message
-// should: no bytes that are no text, no path too long to read.
+// should.
 QString readerText(archive *a, const Image &image)
 {
-    QByteArray text = archive_error_string(a);
-    const QByteArray path = SystemPath::toBytes(image.path);
-    if (!path.isEmpty())
-        text.replace(path, SystemPath::forMessage(image.path).toUtf8());
-    return SystemPath::forMessage(SystemPath::fromBytes(text.trimmed()));
+    return SystemPath::messageText(archive_error_string(a), image.path);
 }
 
 // The formats an image may be in. Deliberately not "all": mtree would read
@@ -61,11 +57,7 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const Image &image)
             throw PellError::mountFailed(readerText(a, image));
         return reader;
     }
-    try {
-        openDiscImage(a, image.path);
-    } catch (const PellError &) {
-        throw PellError::mountFailed(readerText(a, image));
-    }
+    openDiscImage(a, image.path);
     return reader;
 }
 
@@ -87,16 +79,18 @@ ImageFacts factsOf(const Image &image)
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return facts;
-    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
-    facts.size = end > 0 ? qint64(end) : 0;
     facts.readable = 0700 | ((st.st_mode & S_IRGRP) ? 0070u : 0u) | ((st.st_mode & S_IROTH) ? 0007u : 0u);
     // A cue sheet is a few lines: what it holds is its data track.
     try {
-        if (const std::optional<RawTrack> track = RawTrack::find(image.path))
+        if (const std::optional<RawTrack> track = RawTrack::find(image.path)) {
             facts.size = track->size();
+            return facts;
+        }
     } catch (const PellError &) {
-        // opening the image says what is wrong with it
+        return facts; // opening the image says what is wrong with it
     }
+    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    facts.size = end > 0 ? qint64(end) : 0;
     return facts;
 }
 

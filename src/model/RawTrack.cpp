@@ -1,5 +1,7 @@
 #include "model/RawTrack.h"
 
+#include "model/SystemPath.h"
+
 #include "model/CueSheet.h"
 #include "model/PellError.h"
 #include "model/UniqueFd.h"
@@ -60,7 +62,7 @@ bool isAudio(const CueSheet::Track &track)
 qint64 fileSize(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(SystemPath::toBytes(path).constData(), &st) != 0)
         return -1;
     return st.st_size;
 }
@@ -178,7 +180,7 @@ RawTrack fromCueSheet(const QString &cuePath)
 // descriptor: the sectors before it may be empty mode 0 ones.
 std::optional<RawTrack> fromRawSectors(const QString &path)
 {
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(SystemPath::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt; // the image reader says what is wrong with it
     unsigned char mode = 0;

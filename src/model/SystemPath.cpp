@@ -120,4 +120,13 @@ QString forMessage(const QString &path)
     return shown;
 }
 
+QString messageText(const QByteArray &text, const QString &path)
+{
+    QByteArray shown = text;
+    const QByteArray bytes = toBytes(path);
+    if (!bytes.isEmpty())
+        shown.replace(bytes, forMessage(path).toUtf8());
+    return forMessage(fromBytes(shown.trimmed()));
+}
+
 } // namespace pellamy::SystemPath

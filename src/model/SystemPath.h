@@ -29,4 +29,9 @@ bool needsBytes(const QString &path);
 // long to read shortened in its middle with "…".
 QString forMessage(const QString &path);
 
+// A text of the system's or a library's (it may quote `path` byte for byte)
+// for a message: the path in it shown as forMessage() shows it, the rest
+// trimmed and as readable.
+QString messageText(const QByteArray &text, const QString &path);
+
 } // namespace pellamy::SystemPath

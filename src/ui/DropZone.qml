@@ -8,7 +8,7 @@ import QtQuick.Shapes
 // used now is the model's decision, not this view's.
 Item {
     id: zone
-    property QtObject model
+    required property QtObject model
     property bool dropTargeted: false
 
     implicitWidth: 560

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // time left, and two ways out (play now, or leave it for later).
 Item {
     id: view
-    property QtObject model
+    required property QtObject model
     readonly property real fraction: Texts.progressFraction(model.done, model.total)
 
     Item {
@@ -46,8 +46,8 @@ Item {
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
             }
-            Text {
-                width: Math.min(440, column.width)
+            WrappedText {
+                maximumWidth: Math.min(440, column.width)
                 text: "Pellamy is upscaling every background from your disc, right here on your computer. It only happens once — and you can start playing now: each scene turns HD as soon as it’s ready."
                 font.pixelSize: 18
                 color: Theme.muted

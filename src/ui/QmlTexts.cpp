@@ -1,5 +1,6 @@
 #include "QmlTexts.h"
 
+#include "BalancedWrap.h"
 #include "Texts.h"
 
 #include <QDir>
@@ -132,6 +133,11 @@ QString QmlTexts::withoutMnemonic(const QString &title) const
 {
     QString shown = title;
     return shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+qreal QmlTexts::balancedWidth(const QString &text, const QFont &font, qreal maximumWidth) const
+{
+    return ui::balancedWidth(text, font, maximumWidth);
 }
 
 QString QmlTexts::keys(const QVariant &shortcut) const

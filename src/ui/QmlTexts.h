@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -46,6 +47,9 @@ public:
 
     // A menu title as shown: "&File" reads "File" (the & marks Alt+F).
     Q_INVOKABLE QString withoutMnemonic(const QString &title) const;
+
+    // The width for wrapped text with even lines (see BalancedWrap.h).
+    Q_INVOKABLE qreal balancedWidth(const QString &text, const QFont &font, qreal maximumWidth) const;
 
     // How a shortcut reads in a menu, e.g. "Ctrl+O" for the Open key.
     Q_INVOKABLE QString keys(const QVariant &shortcut) const;

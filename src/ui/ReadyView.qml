@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // The main screen once a game is installed: play, the HD work, and settings.
 Item {
     id: view
-    property QtObject model
+    required property QtObject model
     readonly property bool hasDisc: model.disc !== undefined && model.disc !== null
     // HD work on this disc is under way (or waiting to start).
     readonly property bool working: model.isEnhancing || model.isEnhancingSprites || model.isEnhancingVideos

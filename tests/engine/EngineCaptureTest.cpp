@@ -216,5 +216,32 @@ TEST_F(EngineCapture, smoothAndSharpDoubling)
     EXPECT_EQ(outside, 0) << "smooth pixels that no neighbour explains";
 }
 
+// The game's intro video, made by our own Smacker encoder, as the engine
+// plays it: doubled from 320x240, and doubled again in HD.
+TEST_F(EngineCapture, aVideoOfOurEncoderPlaysDoubled)
+{
+    test::SmackerVideo video{320, 240, 100, {}};
+    std::vector<QImage> shown; // each frame as a decoder shows it
+    for (std::uint32_t seed = 0; seed < 8; ++seed) {
+        test::IndexedPicture frame = test::testPattern(320, 240, 40 + seed);
+        for (std::size_t i = 0; i < frame.palette.size(); ++i)
+            frame.palette[i] = test::smackerChannel(frame.palette[i]);
+        video.frames.push_back({frame.indices, frame.palette});
+        shown.push_back(frame.toImage());
+    }
+    test::sceneGame(test::logoScene, logo).addVideo(test::introVideo, video).write(runner.dataFolder());
+
+    for (const bool hd : {false, true}) {
+        SCOPED_TRACE(hd ? "HD" : "HD off");
+        const QImage captured = capture({.scene = test::introScene, .hd = hd, .captureFrame = 4});
+        const int scale = hd ? 4 : 2;
+        ASSERT_EQ(captured.size(), QSize(320 * scale, 240 * scale));
+        const auto matches = std::count_if(shown.begin(), shown.end(), [&](const QImage &frame) {
+            return test::compare(captured, frame.scaled(frame.size() * scale)).count == 0;
+        });
+        EXPECT_EQ(matches, 1) << "the capture is none of the video's frames, enlarged " << scale << " times";
+    }
+}
+
 } // namespace
 } // namespace pellamy

@@ -42,7 +42,7 @@ QString EngineRunner::config(const EngineRequest &request) const
     text.replace(QStringLiteral("gfx_mode=opengl"), QStringLiteral("gfx_mode=surfacesdl"));
     if (!text.endsWith(u'\n'))
         text += u'\n';
-    text += sceneKeys(logoScene);
+    text += sceneKeys(request.scene);
     if (request.captureFrame > 0)
         text += QStringLiteral("pellamy_test_capture=%1\npellamy_test_capture_frame=%2\n")
                     .arg(captureFile())

@@ -31,6 +31,7 @@ struct EngineOutcome {
 
 // What one run asks of the engine.
 struct EngineRequest {
+    SceneRecipe scene = logoScene;
     bool hd = true;
     bool smooth = false;
     int captureFrame = 0; // 0: no capture
@@ -49,8 +50,8 @@ public:
     QString configFile() const { return m_dir.file(QStringLiteral("pellamy.ini")); }
 
     // The application's configuration text for this game (headless: the
-    // window-less graphics mode), with the keys that start the logo scene of
-    // a synthetic game and capture the frame asked for.
+    // window-less graphics mode), with the keys that start the scene asked
+    // for on a synthetic game and capture the frame asked for.
     QString config(const EngineRequest &request) const;
 
     // Starts the engine with `configText` and returns at once; finish() waits.

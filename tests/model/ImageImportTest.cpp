@@ -213,13 +213,8 @@ TEST_F(ImageImport, AMountPointLeftBehindIsReusedOnlyForTheImageThatFilledIt)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    const auto makeGameIso = [&](const QString &name, const QByteArray &hd) {
-        writeTree(work.file(name), {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}});
-        makeIso(work.file(name), work.file(name + QStringLiteral(".iso")));
-        return work.file(name + QStringLiteral(".iso"));
-    };
-    const QString first = makeGameIso(QStringLiteral("first"), "first hd");
-    const QString second = makeGameIso(QStringLiteral("second"), "second hd");
+    const QString first = makeGameIso(work.path(), "first hd", QStringLiteral("first.iso"));
+    const QString second = makeGameIso(work.path(), "second hd", QStringLiteral("second.iso"));
     const QString mark = support(QStringLiteral("disc/DATA/LEFT.TXT"));
 
     struct Row {
@@ -325,9 +320,7 @@ TEST_F(ImageImport, UnpackedAndInstalledFilesAreNoMoreReadableThanTheImage)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
-    const QString iso = work.file(QStringLiteral("game.iso"));
-    makeIso(work.file(QStringLiteral("cd")), iso);
+    const QString iso = makeGameIso(work.path());
     struct Row {
         unsigned imageMode;
         unsigned unpacked; // at the mount point

@@ -99,9 +99,7 @@ TEST_F(RawPaths, ImagesAndFoldersWhoseNamesAreNoUtf8AreImported)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "hd"}, {"DATA/I.BLB", "i"}});
-    const QString iso = work.file(QStringLiteral("game.iso"));
-    makeIso(work.file(QStringLiteral("cd")), iso);
+    const QString iso = makeGameIso(work.path(), "hd");
     const QByteArray rawIso = QFile::encodeName(work.path()) + "/bad\xff.iso";
     ASSERT_EQ(::rename(QFile::encodeName(iso).constData(), rawIso.constData()), 0);
 

@@ -134,7 +134,8 @@ void SyntheticGame::write(const QString &dataFolder) const
 SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &background)
 {
     SyntheticGame game;
-    game.addBitmap(scene.background, background);
+    if (scene.background)
+        game.addBitmap(scene.background, background);
     std::uint32_t seed = 101;
     for (std::uint32_t next : followingLogos)
         if (next != scene.background)

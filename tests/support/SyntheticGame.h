@@ -101,7 +101,7 @@ private:
 struct SceneRecipe {
     int module;
     int scene;
-    std::uint32_t background; // shown full screen with its own palette
+    std::uint32_t background; // shown full screen with its own palette; 0 for none
 };
 
 // The first logo of the game's start: its background with its own palette,
@@ -112,6 +112,10 @@ struct SceneRecipe {
 inline constexpr SceneRecipe logoScene{1500, 3, 0x0CA04202};
 // The backgrounds the game shows after the first logo, in order.
 inline constexpr std::uint32_t followingLogos[] = {0x8420221D, 0x30050A0A};
+
+// The game's intro video, where the logos lead: 320x240, shown doubled.
+inline constexpr SceneRecipe introScene{1500, 2, 0};
+inline constexpr std::uint32_t introVideo = 0x001A0005;
 
 // A game that starts at `scene` and shows `background` there, the logos after
 // it showing test patterns of their own.

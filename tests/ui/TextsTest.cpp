@@ -1,5 +1,8 @@
 #include "ui/Texts.h"
 #include "ui/TypedPath.h"
+#include "ui/BalancedWrap.h"
+
+#include <QTextLayout>
 
 #include <QDir>
 
@@ -248,4 +251,42 @@ TEST(ReadyTexts, ConfirmationsSayWhatIsLost)
                   u("Pellamy is still making HD ") + u(row.work)
                       + u(" for this disc. Changing stops that work and removes the game copy; what is finished stays."))
             << row.work;
+}
+
+namespace {
+int lineCount(const QString &text, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(width);
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+// Balanced wrapping keeps the number of lines and is the narrowest width
+// that does: any narrower and a line more is needed. The last line then holds
+// its share of the words, not one left over.
+TEST(Wrapping, BalancedWidthKeepsTheLinesAndEvensThem)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QString notice = u("Pellamy includes nothing from the game. You need your own original copy of The Neverhood.");
+    for (const qreal maximum : {560.0, 420.0, 300.0, 180.0}) {
+        const qreal balanced = balancedWidth(notice, font, maximum);
+        EXPECT_LE(balanced, maximum);
+        EXPECT_EQ(lineCount(notice, font, balanced), lineCount(notice, font, maximum)) << maximum;
+        // (within the pixel and a half of slack it keeps for rounding)
+        EXPECT_GT(lineCount(notice, font, balanced - 3), lineCount(notice, font, maximum)) << maximum;
+    }
+    // One line: as wide as the text itself.
+    const qreal word = balancedWidth(u("Change"), font, 400);
+    EXPECT_LT(word, 100);
+    EXPECT_EQ(lineCount(u("Change"), font, word), 1);
+    EXPECT_EQ(balancedWidth(QString(), font, 400), 400);
 }
