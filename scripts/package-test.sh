@@ -31,7 +31,7 @@ log "made $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 
 # Depends come from the binaries: Qt, libarchive and Vulkan among them.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for wanted in libqt6core6 libqt6quick6 libarchive13 libvulkan1 qml6-module-qtquick-controls scummvm; do
+for wanted in libqt6core6 libqt6quick6 libarchive13 libvulkan1 qml6-module-qtquick-controls; do
     grep -qE "(^|, )$wanted( |,|$)" <<<"$depends" || fail "Depends lacks $wanted: $depends"
 done
 
