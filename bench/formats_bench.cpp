@@ -16,8 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace pellamy;
 
@@ -118,7 +121,9 @@ void pngAtDefaultCompression(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Collects the throughput of every run so that the ratios can be printed.
+// Collects the throughput of every repetition so that the ratios of the
+// medians can be printed: one lucky or unlucky run on a shared machine says
+// little.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -126,22 +131,41 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                speed[run.benchmark_name()] = it->second.value;
+            if (run.run_type == Run::RT_Iteration && it != run.counters.end())
+                m_speeds[run.run_name.function_name].push_back(it->second.value);
         }
     }
-    std::map<std::string, double> speed;
+
+    // The median throughput of `name`'s repetitions; 0 when it did not run.
+    double medianSpeed(const std::string &name) const
+    {
+        const auto it = m_speeds.find(name);
+        if (it == m_speeds.end() || it->second.empty())
+            return 0;
+        std::vector<double> speeds = it->second;
+        std::sort(speeds.begin(), speeds.end());
+        const size_t middle = speeds.size() / 2;
+        return speeds.size() % 2 ? speeds[middle] : (speeds[middle - 1] + speeds[middle]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_speeds;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    constexpr int dclRepetitions = 5;
     QGuiApplication app(argc, argv);
     for (const std::string kind : {"text", "picture"}) {
-        benchmark::RegisterBenchmark(("DCL/ours/" + kind).c_str(), ours, kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DCL/stormlib/" + kind).c_str(), storm, kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DCL/libdynamite/" + kind).c_str(), dynamite, kind)->Unit(benchmark::kMillisecond);
+        // Repeated, so that the ratios below compare medians.
+        using Body = void (*)(benchmark::State &, std::string);
+        for (const auto &[name, body] : {std::pair<std::string, Body>{"ours", ours}, std::pair<std::string, Body>{"stormlib", storm},
+                                         std::pair<std::string, Body>{"libdynamite", dynamite}})
+            benchmark::RegisterBenchmark(("DCL/" + name + "/" + kind).c_str(), body, kind)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(dclRepetitions);
     }
     benchmark::RegisterBenchmark("Bitmap/decode/raw", bitmapDecode, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Bitmap/decode/rle", bitmapDecode, true)->Unit(benchmark::kMillisecond);
@@ -153,11 +177,12 @@ int main(int argc, char **argv)
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     for (const std::string kind : {"text", "picture"}) {
-        const double mine = collector.speed["DCL/ours/" + kind];
+        const double mine = collector.medianSpeed("DCL/ours/" + kind);
         for (const std::string peer : {"stormlib", "libdynamite"}) {
-            const double theirs = collector.speed["DCL/" + peer + "/" + kind];
+            const double theirs = collector.medianSpeed("DCL/" + peer + "/" + kind);
             if (mine > 0 && theirs > 0)
-                std::printf("DCL %s: ours / %s = %.2fx\n", kind.c_str(), peer.c_str(), mine / theirs);
+                std::printf("DCL %s: ours / %s = %.2fx (medians of %d runs)\n", kind.c_str(), peer.c_str(),
+                            mine / theirs, dclRepetitions);
         }
     }
     benchmark::Shutdown();

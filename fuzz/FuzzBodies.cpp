@@ -3,10 +3,16 @@
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/DCL.h"
+#include "model/ImageUnpacker.h"
 #include "model/PellError.h"
 #include "support/DclReference.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
 
 namespace pellamy::fuzz {
 
@@ -63,6 +69,49 @@ bool bitmap(const std::uint8_t *data, std::size_t size)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// Folders and files, and nothing else; the files read-only when `finished`
+// (a failed unpacking may stop while a file is being written).
+bool onlyFoldersAndFilesBelow(const QString &folder, bool finished)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        const bool writable = (status.permissions() & (fs::perms::owner_write | fs::perms::group_write
+                                                       | fs::perms::others_write)) != fs::perms::none;
+        if (!fs::is_directory(status) && !(fs::is_regular_file(status) && !(finished && writable)))
+            return false;
+    }
+    return !ec;
+}
+
+} // namespace
+
+bool image(const std::uint8_t *data, std::size_t size)
+{
+    // An empty view would name a file instead.
+    if (size == 0)
+        return true;
+    QTemporaryDir parent;
+    const QString dest = parent.filePath(QStringLiteral("disc"));
+    if (!parent.isValid() || !QDir().mkdir(dest))
+        return true; // nowhere to unpack: not the reader's fault
+    bool finished = false;
+    try {
+        const ImageUnpacker::Image image{QStringLiteral("fuzz.iso"),
+                                         QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size))};
+        ImageUnpacker::unpack(image, dest);
+        finished = true;
+    } catch (const PellError &) {
+        // Refusing the input is fine; what it left is checked all the same.
+    }
+    const QStringList beside = QDir(parent.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return beside == QStringList{QStringLiteral("disc")} && onlyFoldersAndFilesBelow(dest, finished);
 }
 
 } // namespace pellamy::fuzz

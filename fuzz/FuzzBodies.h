@@ -16,5 +16,10 @@ bool dcl(const std::uint8_t *data, std::size_t size);
 bool blb(const std::uint8_t *data, std::size_t size);
 // The input is a bitmap resource.
 bool bitmap(const std::uint8_t *data, std::size_t size);
+// The input is a disc image (or an archive read like one): its data folder
+// is unpacked into a fresh folder, and nothing may appear beside that
+// folder, nor anything below it but folders and files (read-only ones once
+// the unpacking went through).
+bool image(const std::uint8_t *data, std::size_t size);
 
 } // namespace pellamy::fuzz

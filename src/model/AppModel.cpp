@@ -5,6 +5,7 @@
 #include "model/GameDisc.h"
 #include "model/PellError.h"
 #include "model/Settings.h"
+#include "model/SystemPath.h"
 #include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
 
@@ -148,7 +149,7 @@ void AppModel::setHdSprites(bool on)
 
 void AppModel::open(const QUrl &url, bool remembered)
 {
-    m_pendingOpens.push_back({url.isLocalFile() ? url.toLocalFile() : url.toString(), remembered});
+    m_pendingOpens.push_back({url.isLocalFile() ? SystemPath::fromUrl(url) : url.toString(), remembered});
     if (++m_runningOpens == 1)
         emit busyChanged();
     if (!m_importTask.isActive())
@@ -199,7 +200,7 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
         const QString home = QDir::cleanPath(m_supportDir + QStringLiteral("/game"));
         const QString chosen = QDir::cleanPath(request.path);
         if (chosen != home) {
-            m_defaults.setValue(QLatin1String(Settings::discName), DiscDrives::nameOf(chosen));
+            m_defaults.setValue(QLatin1String(Settings::discName), SystemPath::forMessage(DiscDrives::nameOf(chosen)));
             emit discNameChanged();
         }
         if (m_enhancesAfterImport && m_hdEnabled && !Settings::flag(m_defaults, Settings::hdComplete))

@@ -1,5 +1,7 @@
 #include "model/DiscDrives.h"
 
+#include "model/SystemPath.h"
+
 #include "model/DiscImageSource.h"
 #include "model/UniqueFd.h"
 
@@ -49,8 +51,13 @@ bool hasDisc(const QString &device)
     if (fd.get() < 0)
         return false;
     const int status = ::ioctl(fd.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
-    if (status >= 0)
-        return status == CDS_DISC_OK;
+    if (status >= 0) {
+        if (status != CDS_DISC_OK)
+            return false;
+        const int kind = ::ioctl(fd.get(), CDROM_DISC_STATUS, 0);
+        return kind == CDS_DATA_1 || kind == CDS_DATA_2 || kind == CDS_MIXED || kind == CDS_XA_2_1
+            || kind == CDS_XA_2_2;
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return false;
@@ -128,7 +135,7 @@ std::optional<QString> volumeLabel(const QString &device)
 QString nameOf(const QString &source)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(source).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    if (::stat(SystemPath::toBytes(source).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
         if (const std::optional<QString> label = volumeLabel(source))
             return *label;
     }

@@ -2,6 +2,7 @@
 
 #include "model/PellError.h"
 #include "model/RawTrack.h"
+#include "model/SystemPath.h"
 #include "model/UniqueFd.h"
 
 #include <QFile>
@@ -96,9 +97,9 @@ private:
 
 void openRawTrack(archive *reader, const RawTrack &track)
 {
-    UniqueFd fd(::open(QFile::encodeName(track.file).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(SystemPath::toBytes(track.file).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw PellError::mountFailed(track.file + QStringLiteral(": ")
+        throw PellError::mountFailed(SystemPath::forMessage(track.file) + QStringLiteral(": ")
                                      + QString::fromLocal8Bit(std::strerror(errno)));
     auto *stream = new RawTrackStream(track, fd.release());
     archive_read_set_callback_data(reader, stream);
@@ -108,7 +109,7 @@ void openRawTrack(archive *reader, const RawTrack &track)
     // From here on the reader owns the stream and closes it, also when
     // opening fails.
     if (archive_read_open1(reader) != ARCHIVE_OK)
-        throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(reader)));
+        throw PellError::mountFailed(SystemPath::messageText(archive_error_string(reader), track.file));
 }
 
 // A named pipe would hold the open until some program wrote to it (and an
@@ -125,20 +126,20 @@ void refuseSpecialFiles(const QByteArray &path)
 
 void openDiscImage(archive *reader, const QString &image)
 {
-    const QByteArray path = QFile::encodeName(image);
+    const QByteArray path = SystemPath::toBytes(image);
     // The reader takes an empty name for its standard input.
     if (path.isEmpty())
         throw PellError::mountFailed(QStringLiteral("No image was given."));
     refuseSpecialFiles(path);
     if (const std::optional<RawTrack> track = RawTrack::find(image)) {
-        refuseSpecialFiles(QFile::encodeName(track->file));
+        refuseSpecialFiles(SystemPath::toBytes(track->file));
         openRawTrack(reader, *track);
         return;
     }
     // Blocks of 64 KiB: bigger ones only make the copies through the page
     // cache slower, smaller ones cost more calls.
     if (archive_read_open_filename(reader, path.constData(), 64 << 10) != ARCHIVE_OK)
-        throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(reader)));
+        throw PellError::mountFailed(SystemPath::messageText(archive_error_string(reader), image));
 }
 
 } // namespace pellamy

@@ -8,14 +8,16 @@
 #include "model/ImageUnpacker.h"
 #include "model/MountStamp.h"
 #include "model/PellError.h"
+#include "model/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace pellamy {
 
@@ -33,22 +35,33 @@ void refuseSourceInside(const QString &source, const QString &folder)
 {
     if (FileTree::isInside(source, folder))
         throw PellError::system(QStringLiteral("Can’t import %1: it lies inside Pellamy’s own folder %2.")
-                                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(folder)));
+                                    .arg(SystemPath::forMessage(source), SystemPath::forMessage(folder)));
 }
 
 } // namespace
 
 QString AppModel::supportDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Pellamy");
+    // The XDG rule: XDG_DATA_HOME counts when it is an absolute path, else
+    // ~/.local/share. Qt's own lookup would take a relative one as it is
+    // (a folder that moves with the working directory). One that is no
+    // UTF-8 cannot be reached through Qt's file classes, which the rest of
+    // Pellamy uses: it is passed over like an invalid one rather than
+    // read as some other folder.
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    const QString dataHome = SystemPath::fromBytes(xdg);
+    const bool usable = xdg.startsWith('/') && !SystemPath::needsBytes(dataHome);
+    return (usable ? dataHome : QDir::homePath() + QStringLiteral("/.local/share")) + QStringLiteral("/Pellamy");
 }
 
 Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress, std::stop_token stop)
 {
     // A path that does not exist is handed to the image reader, which says so.
-    if (QFileInfo(url).isDir()) {
+    struct stat st {};
+    if (::stat(SystemPath::toBytes(url).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         const std::optional<QString> data = GameDisc::dataFolder(url);
-        if (!data)
+        // A "data" that is a link out of the chosen folder is not followed.
+        if (!data || !FileTree::isInside(*data, url))
             throw PellError::notTheGame();
         return {url, {}, *data, url};
     }
@@ -89,7 +102,7 @@ QString AppModel::mountImage(const QString &image, const ImportProgress &progres
         throw;
     }
     MountStamp::write(stamp, image);
-    if (std::rename(QFile::encodeName(unpacking).constData(), QFile::encodeName(mountPoint).constData()) != 0) {
+    if (std::rename(SystemPath::toBytes(unpacking).constData(), SystemPath::toBytes(mountPoint).constData()) != 0) {
         const int errnum = errno;
         FileTree::remove(unpacking);
         throw PellError::fromErrno(errnum, mountPoint);
@@ -124,7 +137,7 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
     // itself, deeper and deeper, until the paths grow too long.
     if (FileTree::isInside(staging, disc.dataFolder))
         throw PellError::system(QStringLiteral("Can’t import %1: it holds Pellamy’s own folder %2.")
-                                    .arg(QDir::toNativeSeparators(disc.dataFolder), QDir::toNativeSeparators(staging)));
+                                    .arg(SystemPath::forMessage(disc.dataFolder), SystemPath::forMessage(staging)));
     FileTree::remove(staging);
     FileTree::makePath(staging);
 
@@ -137,8 +150,9 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
     const bool ownImage = !disc.mountPoint.isEmpty()
         && QDir::cleanPath(disc.mountPoint) == QDir::cleanPath(mountPointPath());
     try {
-        FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"),
-                       ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, 0755, progress, stop);
+        const FileTree::CopyRules rules{ownImage ? FileTree::Copy::hardLinks : FileTree::Copy::contents, 0755,
+                                        disc.gameFolder};
+        FileTree::copy(disc.dataFolder, staging + QStringLiteral("/DATA"), rules, progress, stop);
         if (!GameDisc::dataFolder(staging))
             throw PellError::notTheGame();
         // The copy and the previous installation change places in one step,

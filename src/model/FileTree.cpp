@@ -1,6 +1,7 @@
 #include "model/FileTree.h"
 
 #include "model/PellError.h"
+#include "model/SystemPath.h"
 #include "model/UniqueFd.h"
 #include "tasks/Cancellation.h"
 
@@ -22,17 +23,47 @@ namespace pellamy::FileTree {
 
 namespace {
 
-QString text(const fs::path &path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+QString text(const fs::path &path) { return SystemPath::fromBytes(QByteArray::fromStdString(path.native())); }
+fs::path pathOf(const QString &path) { return fs::path(SystemPath::toBytes(path).toStdString()); }
 
+// Failures name the player's files: what could not be read, or what could
+// not be copied (rather than where the copy was going).
 PellError failure(int errnum, const fs::path &path) { return PellError::fromErrno(errnum, text(path)); }
 PellError failure(const std::error_code &ec, const fs::path &path) { return failure(ec.value(), path); }
+PellError copyFailure(int errnum, const fs::path &source)
+{
+    return PellError::fromErrno(errnum, QStringLiteral("Couldn’t copy ") + text(source));
+}
 
 // What a directory entry is copied as: folders and regular files as
 // themselves, a symbolic link by the contents of what it points at when that
 // is a file.
 enum class Kind { folder, file, linkToFile, skipped };
 
-Kind kindOf(const fs::directory_entry &entry)
+// A path with every link resolved, or empty when it cannot be.
+fs::path resolved(const fs::path &path)
+{
+    std::error_code ec;
+    fs::path real = fs::canonical(path, ec);
+    return ec ? fs::path() : real;
+}
+
+// True when `path` is `folder` or lies below it; both are resolved paths.
+bool liesIn(const fs::path &path, const fs::path &folder)
+{
+    auto i = path.begin();
+    for (auto o = folder.begin(); o != folder.end(); ++o, ++i) {
+        if (o->empty() && std::next(o) == folder.end())
+            break; // a trailing separator
+        if (i == path.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+// `within`: the resolved folder that a link's file has to lie in; a link
+// leading elsewhere could hand over any file of this computer.
+Kind kindOf(const fs::directory_entry &entry, const fs::path &within)
 {
     std::error_code ec;
     const fs::file_status own = entry.symlink_status(ec);
@@ -40,9 +71,21 @@ Kind kindOf(const fs::directory_entry &entry)
         return Kind::folder;
     if (fs::is_regular_file(own))
         return Kind::file;
-    if (fs::is_symlink(own) && fs::is_regular_file(entry.status(ec)))
-        return Kind::linkToFile;
+    if (fs::is_symlink(own) && fs::is_regular_file(entry.status(ec))) {
+        const fs::path target = resolved(entry.path());
+        if (!target.empty() && liesIn(target, within))
+            return Kind::linkToFile;
+    }
     return Kind::skipped;
+}
+
+// `mode` with the group's and others' bits kept only where `source` lets
+// them read.
+unsigned modeFor(unsigned mode, const struct stat &source)
+{
+    const unsigned group = (source.st_mode & S_IRGRP) ? 0070u : 0u;
+    const unsigned others = (source.st_mode & S_IROTH) ? 0007u : 0u;
+    return mode & (07700u | group | others);
 }
 
 template<typename Visit>
@@ -60,13 +103,13 @@ void forEachEntry(const fs::path &folder, Visit visit)
     }
 }
 
-qint64 bytesBelow(const fs::path &folder)
+qint64 bytesBelow(const fs::path &folder, const fs::path &within)
 {
     qint64 bytes = 0;
     forEachEntry(folder, [&](const fs::directory_entry &entry) {
-        switch (kindOf(entry)) {
+        switch (kindOf(entry, within)) {
         case Kind::folder:
-            bytes += bytesBelow(entry.path());
+            bytes += bytesBelow(entry.path(), within);
             break;
         case Kind::file:
         case Kind::linkToFile: {
@@ -84,9 +127,11 @@ qint64 bytesBelow(const fs::path &folder)
 
 class Copier {
 public:
-    Copier(Copy how, unsigned mode, const ImportProgress &progress, qint64 total, std::stop_token stop)
-        : m_linkFirst(how == Copy::hardLinks)
-        , m_mode(mode)
+    Copier(const CopyRules &rules, fs::path within, const ImportProgress &progress, qint64 total,
+           std::stop_token stop)
+        : m_linkFirst(rules.how == Copy::hardLinks)
+        , m_mode(rules.mode)
+        , m_within(std::move(within))
         , m_progress(progress)
         , m_total(total)
         , m_stop(std::move(stop))
@@ -95,12 +140,15 @@ public:
 
     void folder(const fs::path &from, const fs::path &to)
     {
-        if (::mkdir(to.c_str(), 0755) != 0)
-            throw failure(errno, to);
+        struct stat source {};
+        if (::stat(from.c_str(), &source) != 0)
+            throw failure(errno, from);
+        if (::mkdir(to.c_str(), 0700) != 0)
+            throw copyFailure(errno, from);
         forEachEntry(from, [&](const fs::directory_entry &entry) {
             throwIfCancelled(m_stop);
             const fs::path target = to / entry.path().filename();
-            switch (kindOf(entry)) {
+            switch (kindOf(entry, m_within)) {
             case Kind::folder:
                 folder(entry.path(), target);
                 break;
@@ -118,7 +166,7 @@ public:
         });
         // Set once the folder is filled, so a mode without write access
         // does not stop the filling.
-        ::chmod(to.c_str(), m_mode);
+        ::chmod(to.c_str(), modeFor(m_mode, source));
     }
 
 private:
@@ -127,14 +175,16 @@ private:
         if (m_linkFirst) {
             if (::link(from.c_str(), to.c_str()) == 0) {
                 struct stat st {};
-                advance(::stat(to.c_str(), &st) == 0 ? st.st_size : 0);
-                ::chmod(to.c_str(), m_mode);
+                if (::stat(to.c_str(), &st) == 0) {
+                    advance(st.st_size);
+                    ::chmod(to.c_str(), modeFor(m_mode, st));
+                }
                 return;
             }
             // Another disk, or a file system without hard links: copy from
             // here on. Anything else is a real failure.
             if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP)
-                throw failure(errno, to);
+                throw copyFailure(errno, from);
             m_linkFirst = false;
         }
         copyBytes(from, to);
@@ -143,11 +193,13 @@ private:
     void copyBytes(const fs::path &from, const fs::path &to)
     {
         UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.get() < 0)
+        struct stat source {};
+        if (in.get() < 0 || ::fstat(in.get(), &source) != 0)
             throw failure(errno, from);
-        UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        // Private until its mode is set.
+        UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0)
-            throw failure(errno, to);
+            throw copyFailure(errno, from);
         constexpr size_t chunk = 8 << 20;
         while (true) {
             throwIfCancelled(m_stop);
@@ -158,22 +210,24 @@ private:
                     m_kernelCopy = false;
                     continue;
                 }
+                // Which side failed is not told: a read error is the source's,
+                // anything else the copy's.
                 if (n < 0)
-                    throw failure(errno, to);
+                    throw errno == EIO ? failure(errno, from) : copyFailure(errno, from);
             } else {
-                n = readWrite(in.get(), out.get(), from, to);
+                n = readWrite(in.get(), out.get(), from);
             }
             if (n == 0)
                 break;
             advance(n);
         }
-        ::fchmod(out.get(), m_mode);
+        ::fchmod(out.get(), modeFor(m_mode, source));
         if (::close(out.release()) != 0)
-            throw failure(errno, to);
+            throw copyFailure(errno, from);
     }
 
     // The portable fallback; returns the bytes moved, 0 at the end.
-    ssize_t readWrite(int in, int out, const fs::path &from, const fs::path &to)
+    ssize_t readWrite(int in, int out, const fs::path &from)
     {
         m_buffer.resize(1 << 20);
         const ssize_t n = ::read(in, m_buffer.data(), m_buffer.size());
@@ -182,7 +236,7 @@ private:
         for (ssize_t written = 0; written < n;) {
             const ssize_t w = ::write(out, m_buffer.data() + written, size_t(n - written));
             if (w < 0)
-                throw failure(errno, to);
+                throw copyFailure(errno, from);
             written += w;
         }
         return n;
@@ -197,6 +251,7 @@ private:
 
     bool m_linkFirst;
     unsigned m_mode;
+    fs::path m_within;
     bool m_kernelCopy = true;
     const ImportProgress &m_progress;
     qint64 m_done = 0;
@@ -210,50 +265,44 @@ private:
 bool remove(const QString &path) noexcept
 {
     std::error_code ec;
-    fs::remove_all(fs::path(QFile::encodeName(path).toStdString()), ec);
+    fs::remove_all(pathOf(path), ec);
     return !ec;
 }
 
 void makePath(const QString &path)
 {
-    const fs::path folder(QFile::encodeName(path).toStdString());
+    const fs::path folder = pathOf(path);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
         throw failure(ec, folder);
 }
 
-void copy(const QString &from, const QString &to, Copy how, unsigned mode, const ImportProgress &progress,
+void copy(const QString &from, const QString &to, const CopyRules &rules, const ImportProgress &progress,
           std::stop_token stop)
 {
-    const fs::path source(QFile::encodeName(from).toStdString());
-    const qint64 total = bytesBelow(source);
+    const fs::path source = pathOf(from);
+    const fs::path within = resolved(pathOf(rules.within.isEmpty() ? from : rules.within));
+    if (within.empty())
+        throw failure(errno ? errno : ENOENT, source);
+    const qint64 total = bytesBelow(source, within);
     if (progress)
         progress(0, total);
-    Copier(how, mode, progress, total, std::move(stop)).folder(source, fs::path(QFile::encodeName(to).toStdString()));
+    Copier(rules, within, progress, total, std::move(stop)).folder(source, pathOf(to));
 }
 
 bool isInside(const QString &path, const QString &folder)
 {
     // weakly_canonical resolves the links of the part that exists and
     // normalises the rest, so a folder that is yet to be made compares too.
-    const auto resolved = [](const QString &p) {
+    const auto weaklyResolved = [](const QString &p) {
         std::error_code ec;
-        const fs::path absolute = fs::absolute(fs::path(QFile::encodeName(p).toStdString()), ec);
+        const fs::path absolute = fs::absolute(pathOf(p), ec);
         const fs::path canonical = fs::weakly_canonical(absolute, ec);
         return ec ? absolute.lexically_normal() : canonical;
     };
-    const fs::path inner = resolved(path);
-    const fs::path outer = resolved(folder);
     // Compared part by part: "/a/bc" does not lie in "/a/b".
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (o->empty() && std::next(o) == outer.end())
-            break; // a trailing separator
-        if (i == inner.end() || *i != *o)
-            return false;
-    }
-    return true;
+    return liesIn(weaklyResolved(path), weaklyResolved(folder));
 }
 
 } // namespace pellamy::FileTree

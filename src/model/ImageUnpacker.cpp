@@ -3,6 +3,7 @@
 #include "model/DiscImageSource.h"
 #include "model/PellError.h"
 #include "model/RawTrack.h"
+#include "model/SystemPath.h"
 #include "model/UniqueFd.h"
 #include "tasks/Cancellation.h"
 
@@ -31,6 +32,13 @@ namespace pellamy::ImageUnpacker {
 
 namespace {
 
+// The reader's text for its last failure, naming the image as a message
+// should.
+QString readerText(archive *a, const Image &image)
+{
+    return SystemPath::messageText(archive_error_string(a), image.path);
+}
+
 // The formats an image may be in. Deliberately not "all": mtree would read
 // files named inside it from the host, and "empty" would accept an empty file.
 std::unique_ptr<archive, int (*)(archive *)> openReader(const Image &image)
@@ -46,36 +54,50 @@ std::unique_ptr<archive, int (*)(archive *)> openReader(const Image &image)
     archive_read_support_filter_xz(a);
     if (!image.bytes.isEmpty()) {
         if (archive_read_open_memory(a, image.bytes.data(), size_t(image.bytes.size())) != ARCHIVE_OK)
-            throw PellError::mountFailed(QString::fromLocal8Bit(archive_error_string(a)));
+            throw PellError::mountFailed(readerText(a, image));
         return reader;
     }
     openDiscImage(a, image.path);
     return reader;
 }
 
-// The size of the image itself: of its bytes, its file, or the disc in the
-// drive; 0 when it cannot be told.
-qint64 imageSize(const Image &image)
+// What the image file itself tells: its size (of its bytes, its file, or
+// the disc in the drive; 0 when it cannot be told), and who may read it,
+// as a mask of permission bits: nothing unpacked from it becomes readable
+// by others than the image is.
+struct ImageFacts {
+    qint64 size = 0;
+    unsigned readable = 0777;
+};
+
+ImageFacts factsOf(const Image &image)
 {
     if (!image.bytes.isEmpty())
-        return image.bytes.size();
+        return {image.bytes.size()};
+    ImageFacts facts;
+    UniqueFd fd(::open(SystemPath::toBytes(image.path).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return facts;
+    facts.readable = 0700 | ((st.st_mode & S_IRGRP) ? 0070u : 0u) | ((st.st_mode & S_IROTH) ? 0007u : 0u);
     // A cue sheet is a few lines: what it holds is its data track.
     try {
-        if (const std::optional<RawTrack> track = RawTrack::find(image.path))
-            return track->size();
+        if (const std::optional<RawTrack> track = RawTrack::find(image.path)) {
+            facts.size = track->size();
+            return facts;
+        }
     } catch (const PellError &) {
-        return 0; // opening the image says what is wrong with it
+        return facts; // opening the image says what is wrong with it
     }
-    UniqueFd fd(::open(QFile::encodeName(image.path).constData(), O_RDONLY | O_CLOEXEC));
-    const off_t end = fd.get() >= 0 ? ::lseek(fd.get(), 0, SEEK_END) : -1;
-    return end > 0 ? qint64(end) : 0;
+    const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+    facts.size = end > 0 ? qint64(end) : 0;
+    return facts;
 }
 
-[[noreturn]] void readerFailed(archive *a)
+[[noreturn]] void readerFailed(archive *a, const Image &image)
 {
-    const char *text = archive_error_string(a);
-    throw PellError::mountFailed(text ? QString::fromLocal8Bit(text).trimmed()
-                                      : QStringLiteral("The image could not be read."));
+    const QString text = readerText(a, image);
+    throw PellError::mountFailed(text.isEmpty() ? QStringLiteral("The image could not be read.") : text);
 }
 
 // Names as UTF-8 whatever the locale (Joliet names are UTF-16 inside the
@@ -100,7 +122,8 @@ std::optional<std::string> safeRelativePath(const char *raw)
     const std::string path = raw ? raw : "";
     const auto unsafe = [&] {
         return PellError::mountFailed(QStringLiteral("The image holds an entry with an unsafe path (")
-                                      + QString::fromLocal8Bit(path.c_str()) + QStringLiteral(")."));
+                                      + SystemPath::forMessage(SystemPath::fromBytes(QByteArray::fromStdString(path)))
+                                      + QStringLiteral(")."));
     };
     if (path.empty() || path.front() == '/')
         throw unsafe();
@@ -173,7 +196,7 @@ void forEachEntry(const Image &image, std::stop_token stop, Visit visit)
         if (status == ARCHIVE_EOF)
             return;
         if (status < ARCHIVE_WARN)
-            readerFailed(a);
+            readerFailed(a, image);
         visit(a, entry);
     }
 }
@@ -293,9 +316,11 @@ private:
 
 class Writer {
 public:
-    Writer(const QString &dest, std::string folder, std::set<std::string> alsoNeeded, qint64 total, Budget budget,
-           const ImportProgress &progress, std::stop_token stop)
-        : m_root(QFile::encodeName(dest).toStdString())
+    Writer(const Image &image, const QString &dest, std::string folder, std::set<std::string> alsoNeeded,
+           qint64 total, Budget budget, unsigned readable, const ImportProgress &progress, std::stop_token stop)
+        : m_image(image)
+        , m_root(SystemPath::toBytes(dest).toStdString())
+        , m_readable(readable)
         , m_folder(std::move(folder))
         , m_alsoNeeded(std::move(alsoNeeded))
         , m_total(total)
@@ -346,14 +371,21 @@ private:
             makeFolder(m_root + '/' + relative);
     }
 
-    static void makeFolder(const std::string &path)
+    // Where the unpacking was going is Pellamy's business: the player is
+    // told which image could not be unpacked, and why.
+    PellError writeFailed(int errnum) const
     {
-        if (::mkdir(path.c_str(), 0755) == 0)
+        return PellError::fromErrno(errnum, QStringLiteral("Couldn’t unpack ") + m_image.path);
+    }
+
+    void makeFolder(const std::string &path) const
+    {
+        if (::mkdir(path.c_str(), 0755 & m_readable) == 0)
             return;
         struct stat st {};
         if (errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return;
-        throw PellError::fromErrno(errno == EEXIST ? ENOTDIR : errno, QFile::decodeName(path.c_str()));
+        throw writeFailed(errno == EEXIST ? ENOTDIR : errno);
     }
 
     // `announced` is the size the image's directory gives, -1 if none.
@@ -364,7 +396,7 @@ private:
         ::unlink(path.c_str());
         UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0)
-            throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));
+            throw writeFailed(errno);
         const void *block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
@@ -375,7 +407,7 @@ private:
             if (status == ARCHIVE_EOF)
                 break;
             if (status < ARCHIVE_WARN)
-                readerFailed(a);
+                readerFailed(a, m_image);
             // The free space was checked against the announced sizes: a zip
             // whose directory claims a few bytes for gigabytes of compressed
             // zeros must not get round that check.
@@ -386,7 +418,7 @@ private:
                 const ssize_t n = ::pwrite(out.get(), static_cast<const char *>(block) + put, size - put,
                                            offset + la_int64_t(put));
                 if (n < 0)
-                    throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));
+                    throw writeFailed(errno);
                 put += size_t(n);
             }
             end = std::max<la_int64_t>(end, offset + la_int64_t(size));
@@ -400,10 +432,10 @@ private:
         end = std::max(end, announced);
         struct stat st {};
         if (::fstat(out.get(), &st) == 0 && st.st_size < end && ::ftruncate(out.get(), end) != 0)
-            throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));
-        ::fchmod(out.get(), 0444);
+            throw writeFailed(errno);
+        ::fchmod(out.get(), 0444 & m_readable);
         if (::close(out.release()) != 0)
-            throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));
+            throw writeFailed(errno);
     }
 
     void hardLink(const std::string &target, const std::string &path, const std::string &relative)
@@ -414,10 +446,12 @@ private:
         makeFolders(relative, false);
         ::unlink(path.c_str());
         if (::link(target.c_str(), path.c_str()) != 0)
-            throw PellError::fromErrno(errno, QFile::decodeName(path.c_str()));
+            throw writeFailed(errno);
     }
 
+    const Image &m_image;
     std::string m_root;
+    unsigned m_readable;
     std::string m_folder;                // what is unpacked: the data folder
     std::set<std::string> m_alsoNeeded; // and the files its hard links name
     qint64 m_total;
@@ -436,14 +470,15 @@ void unpack(const Image &image, const QString &dest, const ImportProgress &progr
     if (!folder)
         throw PellError::notTheGame();
     const qint64 total = layout.bytesBelow(*folder);
-    const Budget budget{QStorageInfo(dest).bytesAvailable(), imageSize(image)};
+    const ImageFacts facts = factsOf(image);
+    const Budget budget{QStorageInfo(dest).bytesAvailable(), facts.size};
     budget.check(total);
     if (progress)
         progress(0, total);
 
     // Entries whose size the headers do not tell are held to the same budget
     // while they are written.
-    Writer writer(dest, *folder, layout.linkedFromOutside(*folder), total, budget, progress, stop);
+    Writer writer(image, dest, *folder, layout.linkedFromOutside(*folder), total, budget, facts.readable, progress, stop);
     forEachEntry(image, stop, [&](archive *a, archive_entry *entry) { writer.entry(a, entry); });
 }
 

@@ -1,7 +1,8 @@
 #include "model/MountStamp.h"
 
+#include "model/SystemPath.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -13,7 +14,7 @@ namespace {
 // the system gives them; empty for anything but a regular file.
 QByteArray identity(const QString &image)
 {
-    const QByteArray path = QFile::encodeName(image);
+    const QByteArray path = SystemPath::toBytes(image);
     struct stat st {};
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
@@ -25,11 +26,12 @@ QByteArray identity(const QString &image)
 
 void write(const QString &stampFile, const QString &image)
 {
+    // Not synced to disk: a stamp lost or cut short by a crash matches no
+    // image, and the mount point is then simply made again.
     const QByteArray stamp = identity(image);
-    QSaveFile file(stampFile);
-    if (stamp.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(stamp) != stamp.size())
-        return;
-    file.commit();
+    QFile file(stampFile);
+    if (!stamp.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(stamp);
 }
 
 bool matches(const QString &stampFile, const QString &image)

@@ -1,5 +1,7 @@
 #include "model/PellError.h"
 
+#include "model/SystemPath.h"
+
 #include <cstring>
 
 namespace pellamy {
@@ -21,7 +23,7 @@ PellError PellError::system(const QString &description) { return {Kind::system, 
 PellError PellError::fromErrno(int errnum, const QString &path)
 {
     const QString text = QString::fromLocal8Bit(std::strerror(errnum));
-    return system(path.isEmpty() ? text : path + QStringLiteral(": ") + text);
+    return system(path.isEmpty() ? text : SystemPath::forMessage(path) + QStringLiteral(": ") + text);
 }
 
 QString PellError::message() const

@@ -31,7 +31,8 @@ public:
     // A platform failure: `description` is the system's own text,
     // e.g. QFile::errorString() or strerror(errno).
     static PellError system(const QString &description);
-    // strerror(errnum), optionally prefixed with the path involved.
+    // strerror(errnum), optionally prefixed with the path involved (as
+    // SystemPath::forMessage shows it).
     static PellError fromErrno(int errnum, const QString &path = {});
 
     Kind kind() const noexcept { return m_kind; }

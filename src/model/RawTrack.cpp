@@ -1,5 +1,7 @@
 #include "model/RawTrack.h"
 
+#include "model/SystemPath.h"
+
 #include "model/CueSheet.h"
 #include "model/PellError.h"
 #include "model/UniqueFd.h"
@@ -60,7 +62,7 @@ bool isAudio(const CueSheet::Track &track)
 qint64 fileSize(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(SystemPath::toBytes(path).constData(), &st) != 0)
         return -1;
     return st.st_size;
 }
@@ -81,6 +83,35 @@ QString resolve(const QString &cueFolder, const QString &named)
             return QDir(cueFolder).filePath(entry);
     }
     throw PellError::mountFailed(QStringLiteral("The cue sheet names the file “%1”, which isn’t next to it.").arg(named));
+}
+
+bool startsWithSync(int fd, qint64 at, unsigned char *mode)
+{
+    unsigned char header[16];
+    if (::pread(fd, header, sizeof header, at) != sizeof header)
+        return false;
+    if (std::memcmp(header, syncPattern.data(), syncPattern.size()) != 0)
+        return false;
+    *mode = header[15];
+    return true;
+}
+
+// Where a raw track's user data lies, told by the mode byte of its sector 16
+// (the volume descriptor) rather than by the sheet alone: a sheet written
+// by hand may say MODE2 for a MODE1 track or the other way round.
+int dataOffsetOf(const QString &binary, qint64 firstByte, SectorFormat format)
+{
+    if (format.size != rawSectorSize)
+        return format.dataOffset;
+    const UniqueFd fd(::open(QFile::encodeName(binary).constData(), O_RDONLY | O_CLOEXEC));
+    unsigned char mode = 0;
+    if (fd.get() >= 0 && startsWithSync(fd.get(), firstByte + 16 * rawSectorSize, &mode)) {
+        if (mode == 1)
+            return 16;
+        if (mode == 2)
+            return 24;
+    }
+    return format.dataOffset;
 }
 
 RawTrack fromCueSheet(const QString &cuePath)
@@ -141,18 +172,7 @@ RawTrack fromCueSheet(const QString &cuePath)
     if (sectors == 0)
         throw PellError::mountFailed(
             QStringLiteral("The file “%1” holds none of the data track.").arg(QFileInfo(binary).fileName()));
-    return {binary, firstByte, format->size, format->dataOffset, sectors};
-}
-
-bool startsWithSync(int fd, qint64 at, unsigned char *mode)
-{
-    unsigned char header[16];
-    if (::pread(fd, header, sizeof header, at) != sizeof header)
-        return false;
-    if (std::memcmp(header, syncPattern.data(), syncPattern.size()) != 0)
-        return false;
-    *mode = header[15];
-    return true;
+    return {binary, firstByte, format->size, dataOffsetOf(binary, firstByte, *format), sectors};
 }
 
 // A file of whole raw sectors from the disc's first one (a .bin without its
@@ -160,7 +180,7 @@ bool startsWithSync(int fd, qint64 at, unsigned char *mode)
 // descriptor: the sectors before it may be empty mode 0 ones.
 std::optional<RawTrack> fromRawSectors(const QString &path)
 {
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(SystemPath::toBytes(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt; // the image reader says what is wrong with it
     unsigned char mode = 0;

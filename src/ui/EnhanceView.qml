@@ -82,6 +82,12 @@ Item {
                     width: parent.width
                     fraction: view.fraction
                 }
+                Text {
+                    visible: text !== ""
+                    text: view.model.gpuInUse ?? ""
+                    font.pixelSize: 13
+                    color: Theme.faint
+                }
             }
 
             Row {

@@ -212,6 +212,14 @@ Item {
                         checked: view.model.fullScreen
                         onToggled: on => view.model.fullScreen = on
                     }
+                    Divider { visible: device.visible }
+                    DeviceRow {
+                        id: device
+                        visible: choices.length > 0
+                        choices: view.model.gpuChoices ?? []
+                        current: view.model.gpuChoice ?? 0
+                        onChosen: index => view.model.gpuChoice = index
+                    }
                 }
             }
 

@@ -31,3 +31,4 @@ void replay(const char *target, const std::function<bool(const std::uint8_t *, s
 TEST(FuzzRegressions, Dcl) { replay("fuzz_dcl", pellamy::fuzz::dcl); }
 TEST(FuzzRegressions, Blb) { replay("fuzz_blb", pellamy::fuzz::blb); }
 TEST(FuzzRegressions, Bitmap) { replay("fuzz_bitmap", pellamy::fuzz::bitmap); }
+TEST(FuzzRegressions, Image) { replay("fuzz_image", pellamy::fuzz::image); }

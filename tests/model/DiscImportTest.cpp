@@ -11,6 +11,9 @@
 #include <QLockFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
+
 #include <sys/stat.h>
 
 using namespace pellamy;
@@ -302,14 +305,24 @@ TEST_F(FolderImport, AFailedCopyKeepsThePreviousGameAndGivesTheSpaceBack)
     ASSERT_TRUE(model.disc());
     const Disc before = *model.disc();
 
-    // A file whose reading fails half-way through the copy.
+    // Folders nested so deep that their copy's path, longer by the support
+    // directory's, is too long for the system, while their own is not: the
+    // copy fails half-way, while writing.
     const QString broken = scratch().file(QStringLiteral("broken"));
     writeTree(broken, {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), broken + QStringLiteral("/DATA/UNREADABLE.BLB")));
+    QByteArray deep = QFile::encodeName(broken + QStringLiteral("/DATA"));
+    const int longest = PATH_MAX - 2;
+    ASSERT_GT(support(QStringLiteral("game-copying/DATA")).size(), broken.size() + 5);
+    while (deep.size() < longest) {
+        deep += '/' + QByteArray(std::min<qsizetype>(200, longest - deep.size() - 1), 'd');
+        ASSERT_EQ(::mkdir(deep.constData(), 0755), 0) << deep.size();
+    }
     importAndWait(model, broken);
 
-    EXPECT_TRUE(model.errorMessage().endsWith(QStringLiteral("UNREADABLE.BLB: Input/output error")))
+    EXPECT_TRUE(model.errorMessage().startsWith(QStringLiteral("Couldn’t copy ") + broken + QStringLiteral("/DATA/")))
         << qPrintable(model.errorMessage());
+    EXPECT_TRUE(model.errorMessage().endsWith(QStringLiteral(": File name too long"))) << qPrintable(model.errorMessage());
+    EXPECT_LT(model.errorMessage().size(), 250);
     EXPECT_EQ(model.disc(), before);
     EXPECT_EQ(model.discName(), QStringLiteral("first"));
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), archiveBytes(QStringLiteral("hd"), 300000));
@@ -333,4 +346,39 @@ TEST_F(Serialised, AnImportWaitsWhileAnotherProgramHoldsTheImportLock)
     other.unlock();
     waitForImports(model);
     EXPECT_TRUE(model.disc());
+}
+
+TEST_F(FolderImport, LinksLeavingTheChosenFolderAreNotFollowedAndNothingBecomesMoreReadable)
+{
+    setDefault(Settings::hdComplete, true);
+    const QString host = scratch().file(QStringLiteral("host"));
+    writeTree(host, {{"secret.txt", "private"}, {"HD.BLB", "host hd"}, {"I.BLB", "host i"}});
+    ::chmod(QFile::encodeName(host + QStringLiteral("/secret.txt")).constData(), 0600);
+    const QString cd = scratch().file(QStringLiteral("cd"));
+    writeTree(cd, {{"DATA/HD.BLB", "hd"}, {"DATA/I.BLB", "i"}, {"DATA/OWNER.BLB", "o"}, {"DATA/GROUP.BLB", "g"},
+                   {"EXTRA/SHARED.BLB", "shared"}});
+    ::chmod(QFile::encodeName(cd + QStringLiteral("/DATA/OWNER.BLB")).constData(), 0600);
+    ::chmod(QFile::encodeName(cd + QStringLiteral("/DATA/GROUP.BLB")).constData(), 0640);
+    ASSERT_TRUE(QFile::link(host + QStringLiteral("/secret.txt"), cd + QStringLiteral("/DATA/SECRET.BLB")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../EXTRA/SHARED.BLB"), cd + QStringLiteral("/DATA/SHARED.BLB")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("HD.BLB"), cd + QStringLiteral("/DATA/ALIAS.BLB")));
+
+    RecordingModel model;
+    importAndWait(model, cd);
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    const QString data = support(QStringLiteral("game/DATA/"));
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("SECRET.BLB")));
+    EXPECT_EQ(readFile(data + QStringLiteral("SHARED.BLB")), "shared"); // within the chosen folder
+    EXPECT_EQ(readFile(data + QStringLiteral("ALIAS.BLB")), "hd");
+    EXPECT_EQ(modeOf(data + QStringLiteral("HD.BLB")), 0755u);
+    EXPECT_EQ(modeOf(data + QStringLiteral("OWNER.BLB")), 0700u);
+    EXPECT_EQ(modeOf(data + QStringLiteral("GROUP.BLB")), 0750u);
+
+    // A data folder that is itself a link out of the chosen folder.
+    const QString linked = scratch().file(QStringLiteral("linked"));
+    QDir().mkpath(linked);
+    ASSERT_TRUE(QFile::link(host, linked + QStringLiteral("/DATA")));
+    importAndWait(model, linked);
+    EXPECT_EQ(model.errorMessage(), notTheGame);
+    EXPECT_EQ(readFile(data + QStringLiteral("HD.BLB")), "hd");
 }

@@ -95,9 +95,7 @@ TEST_F(HostileImport, ASourceInsidePellamysOwnFoldersIsRefusedAndKept)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
-    const QString iso = work.file(QStringLiteral("game.iso"));
-    makeIso(work.file(QStringLiteral("cd")), iso);
+    const QString iso = makeGameIso(work.path());
     const QByteArray isoBytes = readFile(iso);
     writeTree(support(QStringLiteral("game")), {{"DATA/HD.BLB", "installed"}, {"DATA/I.BLB", "i"}});
 

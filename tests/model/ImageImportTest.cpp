@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace pellamy;
 using namespace pellamy::test;
 
@@ -211,13 +213,8 @@ TEST_F(ImageImport, AMountPointLeftBehindIsReusedOnlyForTheImageThatFilledIt)
 {
     setDefault(Settings::hdComplete, true);
     TempDir work;
-    const auto makeGameIso = [&](const QString &name, const QByteArray &hd) {
-        writeTree(work.file(name), {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}});
-        makeIso(work.file(name), work.file(name + QStringLiteral(".iso")));
-        return work.file(name + QStringLiteral(".iso"));
-    };
-    const QString first = makeGameIso(QStringLiteral("first"), "first hd");
-    const QString second = makeGameIso(QStringLiteral("second"), "second hd");
+    const QString first = makeGameIso(work.path(), "first hd", QStringLiteral("first.iso"));
+    const QString second = makeGameIso(work.path(), "second hd", QStringLiteral("second.iso"));
     const QString mark = support(QStringLiteral("disc/DATA/LEFT.TXT"));
 
     struct Row {
@@ -319,16 +316,30 @@ TEST_F(ImageImport, OnlyTheDataFolderIsUnpackedAndOnlyAfterTheHeadersShowTheGame
     }
 }
 
-TEST_F(ImageImport, MountImageUnpacksReadOnlyFiles)
+TEST_F(ImageImport, UnpackedAndInstalledFilesAreNoMoreReadableThanTheImage)
 {
+    setDefault(Settings::hdComplete, true);
     TempDir work;
-    writeTree(work.file(QStringLiteral("cd")), {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
-    makeIso(work.file(QStringLiteral("cd")), work.file(QStringLiteral("game.iso")));
-    const QString mountPoint = AppModel::mountImage(work.file(QStringLiteral("game.iso")));
-    EXPECT_EQ(mountPoint, support(QStringLiteral("disc")));
-    EXPECT_EQ(modeOf(mountPoint + QStringLiteral("/DATA/HD.BLB")), 0444u);
-    AppModel::detach({work.path(), mountPoint, mountPoint, mountPoint});
-    EXPECT_FALSE(QFileInfo::exists(mountPoint));
+    const QString iso = makeGameIso(work.path());
+    struct Row {
+        unsigned imageMode;
+        unsigned unpacked; // at the mount point
+        unsigned installed;
+    };
+    for (const Row &row : {Row{0644, 0444, 0755}, Row{0640, 0440, 0750}, Row{0600, 0400, 0700}}) {
+        SCOPED_TRACE(row.imageMode);
+        ASSERT_EQ(::chmod(QFile::encodeName(iso).constData(), row.imageMode), 0);
+        const QString mountPoint = AppModel::mountImage(iso);
+        EXPECT_EQ(mountPoint, support(QStringLiteral("disc")));
+        EXPECT_EQ(modeOf(mountPoint + QStringLiteral("/DATA/HD.BLB")), row.unpacked);
+        AppModel::detach({work.path(), mountPoint, mountPoint, mountPoint});
+        EXPECT_FALSE(QFileInfo::exists(mountPoint));
+
+        RecordingModel model;
+        importAndWait(model, iso);
+        EXPECT_EQ(modeOf(support(QStringLiteral("game/DATA/HD.BLB"))), row.installed);
+        EXPECT_EQ(modeOf(support(QStringLiteral("game/DATA"))), row.installed);
+    }
 }
 
 TEST_F(ImageImport, HostileArchivesNeverWriteOutsideTheMountPoint)

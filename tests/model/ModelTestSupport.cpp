@@ -103,6 +103,15 @@ void makeIso(const QString &folder, const QString &iso, const QStringList &optio
     ASSERT_EQ(xorriso.exitCode(), 0) << xorriso.readAllStandardError().toStdString();
 }
 
+QString makeGameIso(const QString &folder, const QByteArray &hd, const QString &name)
+{
+    const QString cd = folder + QStringLiteral("/cd-") + name;
+    writeTree(cd, {{"DATA/HD.BLB", hd}, {"DATA/I.BLB", "i"}});
+    const QString iso = folder + QLatin1Char('/') + name;
+    makeIso(cd, iso);
+    return iso;
+}
+
 CliResult runCli(const QStringList &args)
 {
     QProcess cli;

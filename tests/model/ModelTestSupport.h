@@ -59,6 +59,10 @@ QByteArray archiveBytes(const QString &name, int size = 4096);
 // (for example "-J", "-R"). Fails the test if xorriso does.
 void makeIso(const QString &folder, const QString &iso, const QStringList &options = {});
 
+// A small game's image: "DATA/HD.BLB" holding `hd` and "DATA/I.BLB", made
+// in `folder` + "/cd" and written to `folder` + "/" + `name` (".iso").
+QString makeGameIso(const QString &folder, const QByteArray &hd = "h", const QString &name = QStringLiteral("game.iso"));
+
 struct CliResult {
     int exitCode = -1;
     QString out;

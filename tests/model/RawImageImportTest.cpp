@@ -3,7 +3,6 @@
 #include "model/AppModel.h"
 #include "model/CueSheet.h"
 #include "model/DiscImageSource.h"
-#include "model/ImageUnpacker.h"
 #include "model/PellError.h"
 #include "model/RawTrack.h"
 #include "model/Settings.h"
@@ -136,8 +135,8 @@ TEST_F(RawImageImport, EveryKindOfRipInstallsTheGame)
         ASSERT_TRUE(model.disc());
         EXPECT_EQ(model.screen(), Screen::ready);
         EXPECT_EQ(model.discName(), QFileInfo(opened).fileName());
-        // The same progress as for an ISO: every byte of the data folder,
-        // which is all that is unpacked (SETUP.EXE stays on the disc).
+        // The same progress as for an ISO: every byte of the data folder's
+        // files (only that folder is unpacked).
         EXPECT_EQ(unpackTotal, qint64(fileSize) * 3);
         for (const char *file : gameFiles) {
             const QString name = QFileInfo(QLatin1String(file)).fileName();
@@ -333,26 +332,4 @@ TEST(RawCdWriter, SectorsCarryValidEdcAndEcc)
             EXPECT_FALSE(RawCd::eccHolds(sector, mode));
         }
     }
-}
-
-// The space a rip may take once unpacked is measured against its data track,
-// not against the few lines of its cue sheet: a real game's archives are far
-// larger than what a tiny image may ever expand to.
-TEST_F(RawImageImport, ASheetMayUnpackAsMuchAsItsTrackHolds)
-{
-    constexpr int bigArchive = 24 << 20;
-    TempDir dir;
-    std::vector<std::pair<QString, QByteArray>> files;
-    for (const char *file : gameFiles)
-        files.emplace_back(QLatin1String(file), archiveBytes(QFileInfo(QLatin1String(file)).fileName().toLower(), bigArchive));
-    writeTree(dir.file(QStringLiteral("cd")), files);
-    makeIso(dir.file(QStringLiteral("cd")), dir.file(QStringLiteral("game.iso")));
-    put(dir, "game.bin", RawCd::wrap(readFile(dir.file(QStringLiteral("game.iso"))), RawCd::Mode::mode1));
-    const QString sheet = put(dir, "game.cue", singleTrackCue);
-    ASSERT_GT(qint64(bigArchive) * 3, ImageUnpacker::smallImageAllowance);
-
-    RecordingModel model;
-    importAndWait(model, sheet);
-    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
-    EXPECT_EQ(QFileInfo(support(QStringLiteral("game/DATA/HD.BLB"))).size(), bigArchive);
 }

@@ -36,6 +36,9 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
         {QStringLiteral("discInDrive"), QString()},
+        {QStringLiteral("gpuChoices"), QStringList()},
+        {QStringLiteral("gpuChoice"), 0},
+        {QStringLiteral("gpuInUse"), QString()},
     });
 }
 

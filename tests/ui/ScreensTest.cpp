@@ -472,6 +472,40 @@ TEST_F(Screens, ReadyAsksBeforeThrowingWorkAway)
     EXPECT_EQ(model.calls, QStringList{QStringLiteral("forgetDisc")});
 }
 
+// The settings choose the graphics device the upscaler runs on; the
+// enhancing screen names the one at work.
+TEST_F(Screens, ReadyChoosesTheUpscalersDeviceAndEnhancingNamesIt)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("gpuChoices"),
+                 QStringList{u("Automatic (Intel(R) UHD Graphics 620)"), u("llvmpipe (LLVM 15.0.6, 256 bits) · CPU · 24 GB"),
+                             u("Intel(R) UHD Graphics 620 · integrated GPU · 1 GB")});
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *box = nullptr;
+    for (QQuickItem *item : window->findChildren<QQuickItem *>())
+        if (QByteArray(item->metaObject()->className()).contains("ComboBox") && effectivelyVisible(item))
+            box = item;
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(findText(window, u("Upscale on")), nullptr);
+    EXPECT_EQ(box->property("displayText").toString(), u("Automatic (Intel(R) UHD Graphics 620)"));
+    save(window, QStringLiteral("ready-device-choice"));
+
+    box->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(model.value(QStringLiteral("gpuChoice")).toInt(), 1);
+    model.insert(QStringLiteral("gpuChoice"), 2);
+    EXPECT_EQ(box->property("displayText").toString(), u("Intel(R) UHD Graphics 620 · integrated GPU · 1 GB"));
+    closeWindow();
+
+    model.insert(QStringLiteral("screen"), int(FakeModel::enhancing));
+    model.insert(QStringLiteral("gpuInUse"), u("Upscaling on Intel(R) UHD Graphics 620 (integrated GPU)"));
+    window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Upscaling on Intel(R) UHD Graphics 620 (integrated GPU)")), nullptr);
+    save(window, QStringLiteral("enhance-device"));
+}
+
 // Records the links the views hand to the desktop instead of opening them.
 class LinkCatcher : public QObject {
     Q_OBJECT

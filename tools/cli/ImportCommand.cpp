@@ -2,6 +2,7 @@
 
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
+#include "model/SystemPath.h"
 #include "tasks/StopSignals.h"
 
 #include <QEventLoop>
@@ -33,7 +34,7 @@ void showProgress(qint64 done, qint64 total, bool terminal)
 int importDisc(const QStringList &args)
 {
     if (args.size() != 1)
-        return fail(QStringLiteral("usage: pellamy-cli import PATH"));
+        return usageError(QStringLiteral("import takes one PATH"), "import");
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     const bool terminal = ::isatty(STDOUT_FILENO);
 
@@ -65,7 +66,7 @@ int importDisc(const QStringList &args)
     });
     // Queued behind the model's own restore of an installed game, so that the
     // outcome read below is this import's.
-    QTimer::singleShot(0, &model, [&] { model.open(QUrl::fromLocalFile(path), false); });
+    QTimer::singleShot(0, &model, [&] { model.open(SystemPath::toUrl(path), false); });
     loop.exec();
     model.shutdown();
     if (terminal)
