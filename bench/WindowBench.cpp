@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(PellamyPlugin)
 
@@ -65,9 +66,16 @@ int main(int argc, char *argv[])
     }
     if (engine.rootObjects().isEmpty())
         return 1;
-    std::printf("%s: %s\n", enhancing ? "enhancing" : "minimal",
-                QQuickWindow::graphicsApi() == QSGRendererInterface::Software ? "Qt Quick software renderer"
-                                                                              : "OpenGL");
-    std::fflush(stdout);
+    // How the window is drawn, once it is.
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, enhancing] {
+        static bool told = false;
+        if (std::exchange(told, true))
+            return;
+        const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        std::printf("%s: %s\n", enhancing ? "enhancing" : "minimal",
+                    software ? "Qt Quick software renderer" : "OpenGL");
+        std::fflush(stdout);
+    });
     return app.exec();
 }

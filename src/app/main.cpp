@@ -7,6 +7,7 @@
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
 #include "model/DiscDrives.h"
+#include "ui/DesktopChoosers.h"
 #include "ui/Graphics.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    pellamy::ui::useDesktopChoosers();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QGuiApplication::setApplicationName(QStringLiteral("Pellamy"));

@@ -1,6 +1,7 @@
 #include "ui/Texts.h"
 #include "ui/TypedPath.h"
 #include "ui/BalancedWrap.h"
+#include "ui/DesktopChoosers.h"
 
 #include <QTextLayout>
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <string>
 
 using namespace pellamy::ui;
 
@@ -305,4 +308,34 @@ TEST(Wrapping, BalancedWidthKeepsTheLinesAndEvensThem)
     EXPECT_LT(word, 100);
     EXPECT_EQ(lineCount(u("Change"), font, word), 1);
     EXPECT_EQ(balancedWidth(QString(), font, 400), 400);
+}
+
+// The desktop's own choosers come through the portal where the session has
+// one, unless a theme was asked for or Plasma shows its own.
+TEST(DesktopChoosers, PortalWhereTheSessionHasOne)
+{
+    const QString service = QStringLiteral("/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service");
+    const struct {
+        const char *name;
+        std::map<std::string, QByteArray> env;
+        bool portalInstalled;
+        QByteArray theme;
+    } rows[] = {
+        {"GNOME session with a portal", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}, {"XDG_CURRENT_DESKTOP", "GNOME"}}, true, "xdgdesktopportal"},
+        {"bus found in the runtime folder", {{"XDG_RUNTIME_DIR", "/run/user/1000"}}, true, "xdgdesktopportal"},
+        {"no portal installed", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}}, false, ""},
+        {"no session bus", {}, true, ""},
+        {"the user's own theme", {{"DBUS_SESSION_BUS_ADDRESS", "x"}, {"QT_QPA_PLATFORMTHEME", "gtk3"}}, true, ""},
+        {"Plasma", {{"DBUS_SESSION_BUS_ADDRESS", "x"}, {"XDG_CURRENT_DESKTOP", "KDE"}}, true, ""},
+    };
+    for (const auto &row : rows) {
+        const auto env = [&](const char *name) {
+            const auto found = row.env.find(name);
+            return found == row.env.end() ? QByteArray() : found->second;
+        };
+        const auto exists = [&](const QString &path) {
+            return (row.portalInstalled && path == service) || path == QStringLiteral("/run/user/1000/bus");
+        };
+        EXPECT_EQ(portalTheme(env, exists), row.theme) << row.name;
+    }
 }
