@@ -24,7 +24,7 @@ function(pellamy_helper_program target)
     install(TARGETS ${target} RUNTIME DESTINATION "${PELLAMY_INSTALL_LIBEXEC}")
 endfunction()
 
-# Third-party files fetched by scripts/setup.sh and the engine's data file.
+# Third-party files fetched by scripts/setup.sh.
 # Copied at configure time; a missing file is reported, not fatal, so that the
 # program still builds and shows its "missing part" message when run.
 function(pellamy_stage_file source destdir installdir)
@@ -50,5 +50,3 @@ if(PELLAMY_UPSCALER_DIR)
 else()
     message(WARNING "PELLAMY_UPSCALER_DIR is not set: the upscaler is not staged")
 endif()
-pellamy_stage_file("${PELLAMY_NEVERHOOD_DAT}" "${PELLAMY_STAGE_SHARE}/engine-data"
-                   "${PELLAMY_INSTALL_SHARE}/engine-data")

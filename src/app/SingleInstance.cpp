@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray activateRequest = QByteArrayLiteral("activate\n");
@@ -12,9 +14,23 @@ constexpr int answerTimeoutMs = 2000;
 
 } // namespace
 
+namespace {
+
+// The user's runtime folder; without a usable one, the temporary folder with
+// the user's id in the name, so that two users never meet there.
+QString socketPath(const QString &name)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(name);
+    return QDir::temp().filePath(name + QLatin1Char('-') + QString::number(::getuid()));
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent)
-    , m_path(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(name))
+    , m_path(socketPath(name))
 {
 }
 

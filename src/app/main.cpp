@@ -51,6 +51,7 @@ int main(int argc, char *argv[])
     AppDelegate delegate;
     pellamy::AppModel model(pellamy::Bundle::besideApplication());
     model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
+    model.findGpuDevices();
 
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/UpscalerArguments.h"
+
 #include <QString>
 
 namespace pellamy {
@@ -11,6 +13,8 @@ namespace pellamy {
 struct Bundle {
     QString executablesFolder;
     QString resourcesFolder;
+    // The device the upscaler is to run on, as the player chose it.
+    UpscalerDevice upscalerDevice;
 
     // The install tree around the running program:
     // <exe dir>/../libexec/pellamy and <exe dir>/../share/pellamy.

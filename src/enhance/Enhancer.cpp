@@ -5,6 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/ChildProcess.h"
 #include "enhance/UpscaledPictures.h"
+#include "enhance/UpscalerRun.h"
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
@@ -142,12 +143,10 @@ void removeQuietly(const QString &path)
 // Runs the upscaler on one picture; true when it reports success and left an output.
 bool upscale(const Job &job, const Folders &folders, const Bundle &bundle, std::stop_token stop)
 {
-    ChildProcess upscaler({bundle.upscaler(),
-                           upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name),
-                                                       bundle.upscalerModels()),
-                           {},
-                           {}});
-    const int status = waitForExit(upscaler, upscalerPoll, stop);
+    const int status = runUpscaler(bundle,
+                                   upscalerBackgroundArguments(folders.extracted(job.name), folders.upscaled(job.name),
+                                                               bundle.upscalerModels(), bundle.upscalerDevice),
+                                   upscalerPoll, stop);
     return status == 0 && QFileInfo::exists(folders.upscaled(job.name));
 }
 

@@ -5,6 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
+#include "enhance/UpscalerRun.h"
 #include "model/FileTree.h"
 #include "model/PellError.h"
 
@@ -66,9 +67,8 @@ void watchDump(ChildProcess &engine, const Folders &folders, const Progress &pro
 int upscaleFolder(const QString &input, const QString &output, const QString &stage, qint64 total,
                   const Bundle &bundle, const Progress &progress, std::stop_token stop)
 {
-    ChildProcess upscaler({bundle.upscaler(), upscalerFolderArguments(input, output, bundle.upscalerModels()), {}, {}});
-    return waitForExit(upscaler, poll, stop,
-                       [&] { progress({stage, FolderEntries::count(output), total}); });
+    return runUpscaler(bundle, upscalerFolderArguments(input, output, bundle.upscalerModels(), bundle.upscalerDevice),
+                       poll, stop, [&] { progress({stage, FolderEntries::count(output), total}); });
 }
 
 // "<group>_<frame>.png" split into its two parts, empty pieces dropped; none

@@ -5,6 +5,7 @@
 #include "tasks/Cancellation.h"
 #include "enhance/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
+#include "enhance/UpscalerRun.h"
 #include "model/FileTree.h"
 #include "model/HdResults.h"
 #include "model/PellError.h"
@@ -119,15 +120,13 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
 
     FileTree::remove(upscaled);
     FileTree::makePath(upscaled);
-    {
-        ChildProcess upscaler(
-            {bundle.upscaler(), upscalerFolderArguments(source, upscaled, bundle.upscalerModels()), {}, {}});
-        if (waitForExit(upscaler, upscalerPoll, stop) != 0) {
-            // Skipped in this run; the next dump brings its frames again.
-            FileTree::remove(upscaled);
-            FileTree::remove(source);
-            return;
-        }
+    if (runUpscaler(bundle, upscalerFolderArguments(source, upscaled, bundle.upscalerModels(), bundle.upscalerDevice),
+                    upscalerPoll, stop)
+        != 0) {
+        // Skipped in this run; the next dump brings its frames again.
+        FileTree::remove(upscaled);
+        FileTree::remove(source);
+        return;
     }
 
     FileTree::remove(staging);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Bundle.h"
+#include "engine/GpuDevices.h"
 #include "model/Disc.h"
 #include "model/ImportProgress.h"
 #include "tasks/WorkerTask.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <deque>
+#include <vector>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -96,6 +98,15 @@ private:
     // A disc drive holding a disc of the game, or empty; looked for only
     // after watchDrives().
     Q_PROPERTY(QString discInDrive READ discInDrive NOTIFY discInDriveChanged)
+    // The devices the upscaler may run on, as lines for the settings:
+    // "Automatic (…)" first, then one per device; empty until
+    // setGpuDevices() is told them.
+    Q_PROPERTY(QStringList gpuChoices READ gpuChoices NOTIFY gpuDevicesChanged)
+    // The line of gpuChoices that is chosen; 0 is automatic. Stored as the
+    // device's name ("gpuDevice" in the defaults store; empty: automatic).
+    Q_PROPERTY(int gpuChoice READ gpuChoice WRITE setGpuChoice NOTIFY gpuDevicesChanged)
+    // What the enhancing screen says about the device in use; empty when unknown.
+    Q_PROPERTY(QString gpuInUse READ gpuInUse NOTIFY gpuDevicesChanged)
 
 public:
     // Runs the start-up: reads the switches, creates the support folders and,
@@ -165,6 +176,19 @@ public:
     // seconds for a disc of the game, while no import runs.
     void watchDrives(std::function<QStringList()> drives, std::chrono::milliseconds interval);
     QString discInDrive() const;
+    // The Vulkan devices of this machine (GpuDevices::enumerate()); the
+    // pipelines started from now on run on the chosen one.
+    void setGpuDevices(std::vector<GpuDevice> devices);
+    // Asks the Vulkan loader for them on a worker thread (it takes a moment)
+    // and then sets them.
+    void findGpuDevices();
+    const std::vector<GpuDevice> &gpuDevices() const { return m_gpuDevices; }
+    // The device the upscaler runs on: the chosen one, else the preferred one.
+    std::optional<GpuDevice> gpuDevice() const;
+    QStringList gpuChoices() const;
+    int gpuChoice() const;
+    void setGpuChoice(int choice);
+    QString gpuInUse() const;
     // Imports the disc in the drive that discInDrive names, read from the drive itself.
     Q_INVOKABLE void openDiscInDrive();
     // Asks the window for its "Choose your disc or ISO" panel; the window
@@ -256,6 +280,7 @@ signals:
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
     void discInDriveChanged();
+    void gpuDevicesChanged();
 
 protected:
     // The import's hand-over to the background pipeline once a game is
@@ -351,6 +376,8 @@ private:
     TaskSlot m_importTask;
     bool m_enhancesAfterImport = true;
     DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
+    std::vector<GpuDevice> m_gpuDevices;
+    TaskSlot m_gpuTask;
     qint64 m_importBytesDone = 0;
     qint64 m_importBytesTotal = 0;
 };

@@ -51,8 +51,13 @@ bool hasDisc(const QString &device)
     if (fd.get() < 0)
         return false;
     const int status = ::ioctl(fd.get(), CDROM_DRIVE_STATUS, CDSL_CURRENT);
-    if (status >= 0)
-        return status == CDS_DISC_OK;
+    if (status >= 0) {
+        if (status != CDS_DISC_OK)
+            return false;
+        const int kind = ::ioctl(fd.get(), CDROM_DISC_STATUS, 0);
+        return kind == CDS_DATA_1 || kind == CDS_DATA_2 || kind == CDS_MIXED || kind == CDS_XA_2_1
+            || kind == CDS_XA_2_2;
+    }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return false;

@@ -14,9 +14,10 @@ namespace pellamy::DiscDrives {
 // The optical drives that this user may read, as device paths ("/dev/sr0").
 QStringList readable();
 
-// Whether a disc is in `device`, asked without reading the disc. A path
-// that is no drive (an image file, a loop device standing in for a drive)
-// counts as holding a disc when it holds any bytes.
+// Whether a disc with data tracks is in `device`, asked without reading the
+// disc (an audio CD is not looked into: reading it would only bring read
+// errors). A path that is no drive (an image file, a loop device standing
+// in for a drive) counts as holding a disc when it holds any bytes.
 bool hasDisc(const QString &device);
 
 // Whether the disc (or image) at `device` holds the game: its file system

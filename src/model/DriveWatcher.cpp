@@ -3,6 +3,7 @@
 #include "model/DiscDrives.h"
 
 #include <memory>
+#include <utility>
 
 namespace pellamy {
 
@@ -23,25 +24,35 @@ void DriveWatcher::look()
 {
     if (m_paused || m_look.isActive())
         return;
-    auto found = std::make_shared<QString>();
+    auto verdicts = std::make_shared<std::map<QString, bool>>(m_verdicts);
     m_look.start(
         this, TaskPriority::low,
-        [drives = m_drives, found](std::stop_token stop) {
-            // The kernel keeps what was read of a disc until it changes, so
-            // looking again at the same disc does not make the drive spin.
+        [drives = m_drives, verdicts](std::stop_token stop) {
+            std::map<QString, bool> now;
             for (const QString &drive : drives()) {
                 if (stop.stop_requested())
                     return;
-                if (DiscDrives::hasDisc(drive) && DiscDrives::holdsTheGame(drive)) {
-                    *found = drive;
-                    return;
-                }
+                if (!DiscDrives::hasDisc(drive))
+                    continue;
+                const auto known = verdicts->find(drive);
+                now[drive] = known != verdicts->end() ? known->second : DiscDrives::holdsTheGame(drive);
             }
+            *verdicts = std::move(now);
         },
-        [this, found](const TaskOutcome &outcome) {
-            if (outcome.kind == TaskOutcome::Kind::finished && *found != m_gameDrive) {
-                m_gameDrive = *found;
-                emit gameDriveChanged();
+        [this, verdicts](const TaskOutcome &outcome) {
+            if (outcome.kind == TaskOutcome::Kind::finished) {
+                m_verdicts = *verdicts;
+                QString found;
+                for (const auto &[drive, game] : m_verdicts) {
+                    if (game) {
+                        found = drive;
+                        break;
+                    }
+                }
+                if (found != m_gameDrive) {
+                    m_gameDrive = found;
+                    emit gameDriveChanged();
+                }
             }
             emit looked();
         });

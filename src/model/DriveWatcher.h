@@ -9,12 +9,15 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 namespace pellamy {
 
 // Looks into the disc drives every few seconds and tells which one holds a
 // disc of the game, so the welcome screen can offer it. The looking runs on
-// a worker thread: a drive spinning up may take seconds to answer.
+// a worker thread: a drive spinning up may take seconds to answer. A disc is
+// read once while it stays in its drive; asking whether a disc is in does
+// not read it.
 class DriveWatcher : public QObject {
     Q_OBJECT
 
@@ -45,6 +48,8 @@ private:
     TaskSlot m_look;
     QString m_gameDrive;
     bool m_paused = false;
+    // Whether the disc now in each drive holds the game, as read when it came.
+    std::map<QString, bool> m_verdicts;
 };
 
 } // namespace pellamy

@@ -85,6 +85,35 @@ QString resolve(const QString &cueFolder, const QString &named)
     throw PellError::mountFailed(QStringLiteral("The cue sheet names the file “%1”, which isn’t next to it.").arg(named));
 }
 
+bool startsWithSync(int fd, qint64 at, unsigned char *mode)
+{
+    unsigned char header[16];
+    if (::pread(fd, header, sizeof header, at) != sizeof header)
+        return false;
+    if (std::memcmp(header, syncPattern.data(), syncPattern.size()) != 0)
+        return false;
+    *mode = header[15];
+    return true;
+}
+
+// Where a raw track's user data lies, told by the mode byte of its sector 16
+// (the volume descriptor) rather than by the sheet alone: a sheet written
+// by hand may say MODE2 for a MODE1 track or the other way round.
+int dataOffsetOf(const QString &binary, qint64 firstByte, SectorFormat format)
+{
+    if (format.size != rawSectorSize)
+        return format.dataOffset;
+    const UniqueFd fd(::open(QFile::encodeName(binary).constData(), O_RDONLY | O_CLOEXEC));
+    unsigned char mode = 0;
+    if (fd.get() >= 0 && startsWithSync(fd.get(), firstByte + 16 * rawSectorSize, &mode)) {
+        if (mode == 1)
+            return 16;
+        if (mode == 2)
+            return 24;
+    }
+    return format.dataOffset;
+}
+
 RawTrack fromCueSheet(const QString &cuePath)
 {
     QFile file(cuePath);
@@ -143,18 +172,7 @@ RawTrack fromCueSheet(const QString &cuePath)
     if (sectors == 0)
         throw PellError::mountFailed(
             QStringLiteral("The file “%1” holds none of the data track.").arg(QFileInfo(binary).fileName()));
-    return {binary, firstByte, format->size, format->dataOffset, sectors};
-}
-
-bool startsWithSync(int fd, qint64 at, unsigned char *mode)
-{
-    unsigned char header[16];
-    if (::pread(fd, header, sizeof header, at) != sizeof header)
-        return false;
-    if (std::memcmp(header, syncPattern.data(), syncPattern.size()) != 0)
-        return false;
-    *mode = header[15];
-    return true;
+    return {binary, firstByte, format->size, dataOffsetOf(binary, firstByte, *format), sectors};
 }
 
 // A file of whole raw sectors from the disc's first one (a .bin without its

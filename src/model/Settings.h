@@ -20,6 +20,8 @@ inline constexpr char hdComplete[] = "hdComplete";
 inline constexpr char videoComplete[] = "videoComplete";
 inline constexpr char spritesComplete[] = "spritesComplete";
 inline constexpr char spritesVersion[] = "spritesVersion";
+// The name of the graphics device the player chose for the upscaler.
+inline constexpr char gpuDevice[] = "gpuDevice";
 
 // The stored value of a switch when it is a boolean. The INI backend hands
 // booleans back as the texts "true" and "false"; any other stored value

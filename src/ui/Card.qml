@@ -18,16 +18,16 @@ Button {
 
     contentItem: ColumnLayout {
         spacing: 3
-        Text {
-            Layout.fillWidth: true
+        WrappedText {
+            maximumWidth: card.availableWidth
             text: card.text
             font.pixelSize: 15
             font.weight: Font.DemiBold
             color: Theme.text
             wrapMode: Text.WordWrap
         }
-        Text {
-            Layout.fillWidth: true
+        WrappedText {
+            maximumWidth: card.availableWidth
             text: card.subtitle
             font.pixelSize: 13
             color: Theme.faint

@@ -8,7 +8,7 @@ import QtQuick.Shapes
 // used now is the model's decision, not this view's.
 Item {
     id: zone
-    property QtObject model
+    required property QtObject model
     property bool dropTargeted: false
 
     implicitWidth: 560
@@ -70,36 +70,48 @@ Item {
             lineWidth: 2.2
             color: Theme.accentText
         }
+        // A longer title (while copying) shrinks to fit rather than running
+        // past the zone's middle.
         Text {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             text: Texts.dropZoneTitle(zone.model.busy)
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 18
             font.pixelSize: 26
             font.weight: Font.DemiBold
             color: Theme.title
         }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Insert the original CD, or drag in an .iso made from it"
-            font.pixelSize: 15
-            color: Qt.rgba(188 / 255, 165 / 255, 146 / 255, 1)
-        }
-        // While the game is copied: how far the copy has come.
-        ColumnLayout {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 4
-            visible: zone.model.busy && copyText.text !== ""
-            spacing: 6
+        // The hint, or while the game is copied how far the copy has come, in
+        // one place of one height, so that nothing moves when copying starts.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.max(hint.implicitHeight, copying.implicitHeight)
             Text {
-                id: copyText
-                Layout.alignment: Qt.AlignHCenter
-                text: Texts.copyProgress(zone.model.importBytesDone, zone.model.importBytesTotal)
-                font.pixelSize: 13
-                color: Theme.soft
+                id: hint
+                anchors.centerIn: parent
+                visible: !copying.visible
+                text: "Insert the original CD, or drag in an .iso made from it"
+                font.pixelSize: 15
+                color: Qt.rgba(188 / 255, 165 / 255, 146 / 255, 1)
             }
-            PellProgressBar {
-                Layout.preferredWidth: 320
-                fraction: Texts.progressFraction(zone.model.importBytesDone, zone.model.importBytesTotal)
-                Accessible.name: "Game data copied"
+            ColumnLayout {
+                id: copying
+                anchors.centerIn: parent
+                visible: zone.model.busy && copyText.text !== ""
+                spacing: 6
+                Text {
+                    id: copyText
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Texts.copyProgress(zone.model.importBytesDone, zone.model.importBytesTotal)
+                    font.pixelSize: 13
+                    color: Theme.soft
+                }
+                PellProgressBar {
+                    Layout.preferredWidth: 320
+                    fraction: Texts.progressFraction(zone.model.importBytesDone, zone.model.importBytesTotal)
+                    Accessible.name: "Game data copied"
+                }
             }
         }
         RowLayout {

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // time left, and two ways out (play now, or leave it for later).
 Item {
     id: view
-    property QtObject model
+    required property QtObject model
     readonly property real fraction: Texts.progressFraction(model.done, model.total)
 
     Item {
@@ -46,8 +46,8 @@ Item {
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading
             }
-            Text {
-                width: Math.min(440, column.width)
+            WrappedText {
+                maximumWidth: Math.min(440, column.width)
                 text: "Pellamy is upscaling every background from your disc, right here on your computer. It only happens once — and you can start playing now: each scene turns HD as soon as it’s ready."
                 font.pixelSize: 18
                 color: Theme.muted
@@ -82,16 +82,28 @@ Item {
                     width: parent.width
                     fraction: view.fraction
                 }
+                Text {
+                    visible: text !== ""
+                    text: view.model.gpuInUse ?? ""
+                    font.pixelSize: 13
+                    color: Theme.faint
+                }
             }
 
             Row {
                 topPadding: 10
                 spacing: 12
                 OutlineButton {
+                    id: playNow
                     text: "Play now"
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: "Scenes switch to HD as soon as they’re ready"
+                    // Below the button: above it, it would hide the progress.
+                    ToolTip {
+                        parent: playNow
+                        visible: playNow.hovered
+                        delay: 600
+                        y: playNow.height + 8
+                        text: "Scenes switch to HD as soon as they’re ready"
+                    }
                     onClicked: {
                         view.model.screen = RootView.Screen.Ready
                         view.model.play()
@@ -112,6 +124,17 @@ Item {
                     font.pixelSize: 13
                     color: Theme.faint
                 }
+            }
+
+            // What went wrong with the work this screen shows.
+            Text {
+                width: column.width
+                visible: text !== ""
+                text: view.model.errorMessage ?? ""
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.errorText
+                wrapMode: Text.WordWrap
             }
         }
 

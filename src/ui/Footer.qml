@@ -7,6 +7,11 @@ Item {
     implicitHeight: 48
     height: 48
 
+    // Its own ground, so that a pebble passing behind never dims its text.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.ground
+    }
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 1

@@ -43,14 +43,11 @@ bool isSoftwareRasteriser(const QByteArray &renderer)
 void chooseRenderer()
 {
     const bool userChoice = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
-    if (userChoice) {
-        g_drawnOnCpu = QQuickWindow::graphicsApi() == QSGRendererInterface::Software
-            || isSoftwareRasteriser(openGlRenderer());
-        return;
-    }
     const QByteArray renderer = openGlRenderer();
-    if (renderer.isEmpty() || isSoftwareRasteriser(renderer)) {
+    g_drawnOnCpu = renderer.isEmpty() || isSoftwareRasteriser(renderer);
+    if (!userChoice && g_drawnOnCpu)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software) {
         g_drawnOnCpu = true;
         return;
     }

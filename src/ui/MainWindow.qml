@@ -4,15 +4,25 @@ import QtQuick.Layouts
 import Pellamy
 
 // The one window: fixed size, always dark, with the File menu's one command.
+// On a screen whose free area (without panels and docks) is smaller than
+// the design, everything is drawn smaller so that the whole window fits.
 ApplicationWindow {
     id: window
     required property QtObject model
+    // The share of the design size the content is drawn at; the room a
+    // window manager's frame takes is left free.
+    property real fit: {
+        const free = Qt.size(Screen.desktopAvailableWidth - 16, Screen.desktopAvailableHeight - 48 - menuBar.height)
+        if (free.width <= 0 || free.height <= 0)
+            return 1
+        return Math.min(1, free.width / content.width, free.height / content.height)
+    }
 
     title: "Pellamy"
     visible: true
     color: Theme.ground
-    width: 1100
-    height: 720 + menuBar.height
+    width: Math.round(content.width * fit)
+    height: Math.round(content.height * fit) + menuBar.height
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -100,7 +110,11 @@ ApplicationWindow {
     readonly property Item fileMenuItem: menuBar.itemAt(0)
 
     RootView {
-        anchors.fill: parent
+        id: content
+        width: 1100
+        height: 720
+        scale: window.fit
+        transformOrigin: Item.TopLeft
         model: window.model
     }
 

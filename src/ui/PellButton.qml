@@ -7,6 +7,10 @@ Button {
     id: control
     property bool large: false
     property string symbol: ""
+    // Disabled, the capsule turns to the quiet panel colour with a faint
+    // label: plainly out of use, yet still readable (a fade of the whole
+    // button would drop its label's contrast below 3:1).
+    readonly property color labelColor: enabled ? Theme.ground : Theme.faint
 
     font.pixelSize: large ? 18 : 16
     font.bold: true
@@ -16,7 +20,6 @@ Button {
     bottomPadding: topPadding
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(44, implicitContentHeight + topPadding + bottomPadding)
-    opacity: enabled ? 1 : 0.55
     scale: down ? 0.97 : 1
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
 
@@ -28,13 +31,13 @@ Button {
             visible: control.symbol !== ""
             name: control.symbol
             size: control.font.pixelSize * 0.85
-            color: Theme.ground
+            color: control.labelColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: control.text
             font: control.font
-            color: Theme.ground
+            color: control.labelColor
             anchors.verticalCenter: parent.verticalCenter
         }
     }
@@ -51,10 +54,10 @@ Button {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: Theme.dovi
-            // The thin dark rim, as a multiply of black at 18 % over dovi.
+            color: control.enabled ? Theme.dovi : Theme.line
+            // The thin dark rim, as a multiply of black at 18 % over the fill.
             border.width: 1
-            border.color: Qt.darker(Theme.dovi, 1 / 0.82)
+            border.color: Qt.darker(color, 1 / 0.82)
         }
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 10; rightMargin: 10 }

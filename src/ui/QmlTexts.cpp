@@ -1,5 +1,6 @@
 #include "QmlTexts.h"
 
+#include "BalancedWrap.h"
 #include "Texts.h"
 
 #include <QDir>
@@ -20,7 +21,25 @@ std::optional<std::int64_t> optionalNumber(const QVariant &value)
     return n;
 }
 
+QVariantMap toMap(const ui::Confirmation &c)
+{
+    return {{QStringLiteral("title"), c.title},
+            {QStringLiteral("message"), c.message},
+            {QStringLiteral("confirm"), c.confirm},
+            {QStringLiteral("cancel"), c.cancel}};
+}
+
 } // namespace
+
+QVariantMap QmlTexts::redoConfirmation(qint64 hdImageCount) const
+{
+    return toMap(ui::redoConfirmation(hdImageCount));
+}
+
+QVariantMap QmlTexts::changeConfirmation(bool backgrounds, bool characters, bool videos) const
+{
+    return toMap(ui::changeConfirmation(backgrounds, characters, videos));
+}
 
 double QmlTexts::progressFraction(qint64 done, qint64 total) const
 {
@@ -114,6 +133,11 @@ QString QmlTexts::withoutMnemonic(const QString &title) const
 {
     QString shown = title;
     return shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+qreal QmlTexts::balancedWidth(const QString &text, const QFont &font, qreal maximumWidth) const
+{
+    return ui::balancedWidth(text, font, maximumWidth);
 }
 
 QString QmlTexts::keys(const QVariant &shortcut) const

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The text rules of Texts.h for the views. Optional numbers arrive as
@@ -37,11 +39,17 @@ public:
     Q_INVOKABLE QString spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
                                        qint64 spriteTotal, bool hdSprites, bool spritesComplete,
                                        qint64 spritesVersion) const;
+    // {title, message, confirm, cancel} for the confirmation dialog.
+    Q_INVOKABLE QVariantMap redoConfirmation(qint64 hdImageCount) const;
+    Q_INVOKABLE QVariantMap changeConfirmation(bool backgrounds, bool characters, bool videos) const;
     // `source` may be a URL or a plain path.
     Q_INVOKABLE QString discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const;
 
     // A menu title as shown: "&File" reads "File" (the & marks Alt+F).
     Q_INVOKABLE QString withoutMnemonic(const QString &title) const;
+
+    // The width for wrapped text with even lines (see BalancedWrap.h).
+    Q_INVOKABLE qreal balancedWidth(const QString &text, const QFont &font, qreal maximumWidth) const;
 
     // How a shortcut reads in a menu, e.g. "Ctrl+O" for the Open key.
     Q_INVOKABLE QString keys(const QVariant &shortcut) const;

@@ -6,8 +6,11 @@ import QtQuick.Layouts
 // The main screen once a game is installed: play, the HD work, and settings.
 Item {
     id: view
-    property QtObject model
+    required property QtObject model
     readonly property bool hasDisc: model.disc !== undefined && model.disc !== null
+    // HD work on this disc is under way (or waiting to start).
+    readonly property bool working: model.isEnhancing || model.isEnhancingSprites || model.isEnhancingVideos
+                                    || model.spritesWaiting
     // The result counts are looked up on disk; look again whenever the work
     // that changes them moves on.
     readonly property int hdImageCount: {
@@ -122,8 +125,10 @@ Item {
                     onClicked: {
                         if (view.model.isEnhancing)
                             view.model.screen = RootView.Screen.Enhancing
+                        else if (view.hdImageCount > 0)
+                            redoQuestion.open() // hours of finished work
                         else
-                            view.model.startEnhance(true, view.hdImageCount > 0)
+                            view.model.startEnhance(true, false)
                     }
                 }
                 Card {
@@ -207,6 +212,14 @@ Item {
                         checked: view.model.fullScreen
                         onToggled: on => view.model.fullScreen = on
                     }
+                    Divider { visible: device.visible }
+                    DeviceRow {
+                        id: device
+                        visible: choices.length > 0
+                        choices: view.model.gpuChoices ?? []
+                        current: view.model.gpuChoice ?? 0
+                        onChosen: index => view.model.gpuChoice = index
+                    }
                 }
             }
 
@@ -247,7 +260,12 @@ Item {
                     PlainTextButton {
                         text: "Change"
                         color: Theme.accentText
-                        onClicked: view.model.forgetDisc()
+                        onClicked: {
+                            if (view.working)
+                                changeQuestion.open()
+                            else
+                                view.model.forgetDisc()
+                        }
                     }
                 }
             }
@@ -266,6 +284,17 @@ Item {
 
     AboutWindow {
         id: aboutWindow
+    }
+    ConfirmDialog {
+        id: redoQuestion
+        texts: Texts.redoConfirmation(view.hdImageCount)
+        onConfirmed: view.model.startEnhance(true, true)
+    }
+    ConfirmDialog {
+        id: changeQuestion
+        texts: Texts.changeConfirmation(view.model.isEnhancing, view.model.isEnhancingSprites,
+                                        view.model.isEnhancingVideos)
+        onConfirmed: view.model.forgetDisc()
     }
 
     Footer {

@@ -5,7 +5,7 @@ import QtQuick
 Rectangle {
     id: root
     objectName: "rootView"
-    property QtObject model
+    required property QtObject model
     // The model's screens, in the model's order.
     enum Screen { Welcome, Enhancing, Ready }
 

@@ -26,8 +26,8 @@ Item {
             color: Theme.text
             Accessible.ignored: true
         }
-        Text {
-            Layout.fillWidth: true
+        WrappedText {
+            maximumWidth: texts.width
             visible: row.subtitle !== ""
             text: row.subtitle
             font.pixelSize: 12

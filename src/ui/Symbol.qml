@@ -70,15 +70,24 @@ Item {
     }
 
     Shape {
+        id: play
         anchors.fill: parent
         visible: symbol.name === "play.fill"
+        // One closed outline, filled, then stroked with round joins for soft
+        // corners (filled on its own: a shared fill and stroke came out as an
+        // outline only under OpenGL).
+        readonly property string triangle: "M %1 %2 L %3 %4 L %1 %5 Z"
+            .arg(symbol.size * 0.22).arg(symbol.size * 0.1).arg(symbol.size * 0.9)
+            .arg(symbol.size * 0.5).arg(symbol.size * 0.9)
         ShapePath {
-            strokeColor: symbol.color; strokeWidth: symbol.lineWidth; fillColor: symbol.color
+            strokeWidth: -1
+            fillColor: symbol.color
+            PathSvg { path: play.triangle }
+        }
+        ShapePath {
+            strokeColor: symbol.color; strokeWidth: symbol.lineWidth; fillColor: "transparent"
             joinStyle: ShapePath.RoundJoin
-            startX: symbol.size * 0.22; startY: symbol.size * 0.1
-            PathLine { x: symbol.size * 0.9; y: symbol.size * 0.5 }
-            PathLine { x: symbol.size * 0.22; y: symbol.size * 0.9 }
-            PathLine { x: symbol.size * 0.22; y: symbol.size * 0.1 }
+            PathSvg { path: play.triangle }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace pellamy::ui {
 
@@ -13,6 +14,12 @@ QString number(std::int64_t n)
 {
     // Plain decimal, never grouped: "1200 scenes ready", not "1,200".
     return QString::number(static_cast<qlonglong>(n));
+}
+
+// The noun that goes with `n`: "scene" for 1, "scenes" otherwise.
+QString noun(std::int64_t n, const char *one, const char *many)
+{
+    return QString::fromUtf8(n == 1 ? one : many);
 }
 
 QString megabytes(std::int64_t bytes)
@@ -59,7 +66,8 @@ QString timeLeftText(std::optional<std::int64_t> secondsLeft)
 QString backgroundCounterText(std::int64_t done, std::int64_t total, const QString &stage)
 {
     if (total > 0 && done >= 1)
-        return number(done) + QStringLiteral(" of ") + number(total) + QStringLiteral(" backgrounds");
+        return number(done) + QStringLiteral(" of ") + number(total) + QLatin1Char(' ')
+            + noun(total, "background", "backgrounds");
     return stage;
 }
 
@@ -99,9 +107,10 @@ CardText backgroundCardText(bool isEnhancing, std::int64_t done, std::int64_t to
 {
     if (isEnhancing)
         return {QStringLiteral("Sculpting in HD…"),
-                number(done) + QStringLiteral(" of ") + number(total) + QStringLiteral(" scenes")};
+                number(done) + QStringLiteral(" of ") + number(total) + QLatin1Char(' ') + noun(total, "scene", "scenes")};
     if (hdImageCount > 0)
-        return {QStringLiteral("Re-sculpt HD"), number(hdImageCount) + QStringLiteral(" scenes ready")};
+        return {QStringLiteral("Re-sculpt HD"),
+                number(hdImageCount) + QLatin1Char(' ') + noun(hdImageCount, "scene ready", "scenes ready")};
     return {QStringLiteral("Make HD backgrounds"), QStringLiteral("Runs on this computer")};
 }
 
@@ -109,7 +118,7 @@ QString hdBackgroundsSubtitle(std::int64_t hdImageCount)
 {
     if (hdImageCount < 1)
         return QStringLiteral("Not made yet");
-    return number(hdImageCount) + QStringLiteral(" re-sculpted scenes");
+    return number(hdImageCount) + QLatin1Char(' ') + noun(hdImageCount, "re-sculpted scene", "re-sculpted scenes");
 }
 
 QString videoSubtitle(const VideoState &v)
@@ -134,7 +143,7 @@ QString videoSubtitle(const VideoState &v)
         return number(v.hdVideoCount) + QStringLiteral(" done · paused — switch off and on to continue");
     }
     if (v.hdVideos && v.hdVideoCount >= 1)
-        return number(v.hdVideoCount) + QStringLiteral(" videos re-sculpted");
+        return number(v.hdVideoCount) + QLatin1Char(' ') + noun(v.hdVideoCount, "video re-sculpted", "videos re-sculpted");
     return QStringLiteral("Optional · takes a while, about 3 GB");
 }
 
@@ -145,7 +154,8 @@ QString spriteSubtitle(const SpriteState &s)
             return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QStringLiteral(" of ")
                 + number(s.spriteTotal);
         if (s.spriteDone >= 1)
-            return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QStringLiteral(" frames");
+            return s.spriteStage + QLatin1Char(' ') + number(s.spriteDone) + QLatin1Char(' ')
+                + noun(s.spriteDone, "frame", "frames");
         return s.spriteStage;
     }
     const bool complete = s.spritesComplete && s.spritesVersion == pellamy::currentSpritesVersion;
@@ -154,6 +164,36 @@ QString spriteSubtitle(const SpriteState &s)
     if (s.hdSprites)
         return QStringLiteral("Characters & objects re-sculpted");
     return QStringLiteral("Optional · about 20 minutes");
+}
+
+Confirmation redoConfirmation(std::int64_t hdImageCount)
+{
+    return {QStringLiteral("Re-sculpt every background?"),
+            QStringLiteral("This throws away the ") + number(hdImageCount) + QLatin1Char(' ')
+                + noun(hdImageCount, "HD background", "HD backgrounds")
+                + QStringLiteral(" already made and makes them all again, which takes hours on this computer."),
+            QStringLiteral("Re-sculpt"), QStringLiteral("Keep them")};
+}
+
+Confirmation changeConfirmation(bool backgrounds, bool characters, bool videos)
+{
+    QStringList work;
+    if (backgrounds)
+        work << QStringLiteral("backgrounds");
+    if (characters)
+        work << QStringLiteral("characters");
+    if (videos)
+        work << QStringLiteral("videos");
+    QString what = work.value(0);
+    if (work.size() == 2)
+        what += QStringLiteral(" and ") + work[1];
+    else if (work.size() == 3)
+        what += QStringLiteral(", ") + work[1] + QStringLiteral(" and ") + work[2];
+    return {QStringLiteral("Stop the HD work and change the disc?"),
+            QStringLiteral("Pellamy is still making HD ") + what
+                + QStringLiteral(" for this disc. Changing stops that work and removes the game copy; what is "
+                                 "finished stays."),
+            QStringLiteral("Stop and change"), QStringLiteral("Keep working")};
 }
 
 QString discNameText(bool hasDisc, const QString &rememberedName, const QString &sourcePath)

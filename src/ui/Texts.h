@@ -70,6 +70,19 @@ struct SpriteState {
 };
 QString spriteSubtitle(const SpriteState &state);
 
+// What the ready screen asks before an action that throws work away.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString confirm; // the button that goes ahead
+    QString cancel;  // the button that keeps everything as it is
+    bool operator==(const Confirmation &) const = default;
+};
+// Before "Re-sculpt HD" throws away the `hdImageCount` finished backgrounds.
+Confirmation redoConfirmation(std::int64_t hdImageCount);
+// Before "Change" while HD work on the disc runs.
+Confirmation changeConfirmation(bool backgrounds, bool characters, bool videos);
+
 // The disc row: the remembered name of what the player chose, else the name of
 // the installed copy's folder, "No disc" without a game.
 QString discNameText(bool hasDisc, const QString &rememberedName, const QString &sourcePath);

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 // The first screen: what Pellamy is, and the drop zone for the player's disc.
 Item {
     id: view
-    property QtObject model
+    required property QtObject model
 
     // A decorative pebble placed by its centre in window coordinates.
     component Pebble: PellBlob {
@@ -39,9 +39,9 @@ Item {
             color: Theme.title
             Accessible.role: Accessible.Heading
         }
-        Text {
+        WrappedText {
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 520
+            maximumWidth: 520
             text: "Play The Neverhood on your computer — from your own disc, with backgrounds re-sculpted in HD."
             font.pixelSize: 19
             color: Theme.muted
@@ -56,11 +56,11 @@ Item {
             model: view.model
         }
 
-        Text {
+        WrappedText {
             readonly property bool failed: (view.model.errorMessage ?? "") !== ""
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
-            Layout.preferredWidth: 560
+            maximumWidth: 560
             text: failed ? view.model.errorMessage
                          : "Pellamy includes nothing from the game. You need your own original copy of The Neverhood."
             font.pixelSize: failed ? 14 : 13

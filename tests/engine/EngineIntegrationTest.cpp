@@ -1,7 +1,7 @@
-// The staged pellamy-engine with the system's stock ScummVM, started the way
-// the application starts the game, on a folder that is not the game: the
-// player must get a message and no ScummVM window may stay behind, both
-// without a display (SDL's dummy driver) and on an X server (Xvfb).
+// The staged pellamy-engine, started the way the application starts the
+// game, on a folder that is not the game: the player must get a message and
+// no engine window may stay behind, both without a display (SDL's dummy
+// driver) and on an X server (Xvfb).
 
 #include "EngineProcess.h"
 #include "engine/EngineConfig.h"
@@ -73,13 +73,13 @@ struct DisplaySetup {
 
 void PrintTo(const DisplaySetup &setup, std::ostream *out) { *out << setup.name; }
 
-class StockScummVM : public testing::TestWithParam<DisplaySetup> {};
+class NotTheGame : public testing::TestWithParam<DisplaySetup> {};
 
-TEST_P(StockScummVM, NotTheGameEndsWithTheMessageAndNoProcessLeft)
+TEST_P(NotTheGame, EndsWithTheMessageAndNoProcessLeft)
 {
     const DisplaySetup setup = GetParam();
     test::TempDir dir;
-    // ScummVM keeps its own files under the home folder: keep them here.
+    // The engine keeps files of its own under the home folder: keep them here.
     test::ScopedEnv home("HOME", dir.file("home").toUtf8());
     test::ScopedEnv config("XDG_CONFIG_HOME", dir.file("home/config").toUtf8());
     test::ScopedEnv cache("XDG_CACHE_HOME", dir.file("home/cache").toUtf8());
@@ -130,13 +130,13 @@ TEST_P(StockScummVM, NotTheGameEndsWithTheMessageAndNoProcessLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Displays, StockScummVM,
+    Displays, NotTheGame,
     testing::Values(
-        DisplaySetup{"Xvfb", true, "opengl", "failed to instantiate engine: Game data not found"},
-        DisplaySetup{"dummy_surfacesdl", false, "surfacesdl", "failed to instantiate engine: Game data not found"},
+        DisplaySetup{"Xvfb", true, "opengl", "Error: the game could not be run: Game data not found"},
+        DisplaySetup{"dummy_surfacesdl", false, "surfacesdl", "Error: the game could not be run: Game data not found"},
         // Without a display the play configuration's OpenGL mode cannot open.
-        DisplaySetup{"dummy_opengl", false, "opengl", "Error: ScummVM cannot start the game: "
-                                               "OpenGLGraphicsManager::endGFXTransaction: Could not load any graphics mode"}),
+        DisplaySetup{"dummy_opengl", false, "opengl",
+                     "Error: OpenGLGraphicsManager::endGFXTransaction: Could not load any graphics mode"}),
     [](const testing::TestParamInfo<DisplaySetup> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -103,6 +103,67 @@ TEST(SyntheticGame, keepsAliasesTimeStampsAndExtraData)
     EXPECT_THROW(game.add("x.blb", {}), std::invalid_argument);
 }
 
+std::uint16_t u16(const Bytes &bytes, std::size_t at) { return std::uint16_t(bytes[at] | bytes[at + 1] << 8); }
+std::uint32_t u32(const Bytes &bytes, std::size_t at) { return u16(bytes, at) | std::uint32_t(u16(bytes, at + 2)) << 16; }
+
+// Read back where the engine looks: the list entry, the frame records, each
+// frame's run-length pixels (decoded by the product's bitmap decoder), the
+// palette, and the entry's extra data with the largest frame's size.
+TEST(SyntheticGame, animationsAsTheEngineReadsThem)
+{
+    const test::IndexedPicture big = test::testPattern(12, 9, 2), small = test::testPattern(5, 3, 3);
+    const std::vector<test::AnimationFrame> frames = {{12, 9, big.indices, -3, 4}, {5, 3, small.indices, 0, 0}};
+    test::TempDir dir;
+    test::SyntheticGame()
+        .addAnimation(0xA0, frames, big.palette)
+        .addAnimation(0xB0, frames)
+        .write(dir.file("DATA"));
+    const QByteArray file = test::readFile(dir.file("DATA/i.blb"));
+    BLBArchive archive(dir.file("DATA/i.blb"));
+    ASSERT_EQ(archive.entries().size(), 2u);
+
+    for (const BLBEntry &entry : archive.entries()) {
+        SCOPED_TRACE(entry.hash);
+        EXPECT_EQ(entry.type, test::ResourceType::animation);
+        const Bytes data = archive.load(entry);
+        ASSERT_EQ(u16(data, 0), 1);              // animations in the list
+        EXPECT_EQ(u32(data, 12), entry.hash);    // known by the resource's hash
+        ASSERT_EQ(u16(data, 16), frames.size()); // frame count
+        const std::size_t frameList = u16(data, 2) + u16(data, 18);
+        const std::size_t spriteData = u32(data, 4);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const std::size_t record = frameList + 32 * i;
+            EXPECT_EQ(std::int16_t(u16(data, record + 6)), frames[i].x);
+            EXPECT_EQ(std::int16_t(u16(data, record + 8)), frames[i].y);
+            ASSERT_EQ(u16(data, record + 10), frames[i].width);
+            ASSERT_EQ(u16(data, record + 12), frames[i].height);
+            Bytes asBitmap{0x1B, 0};
+            test::putU16(asBitmap, std::uint16_t(frames[i].width));
+            test::putU16(asBitmap, std::uint16_t(frames[i].height));
+            asBitmap.insert(asBitmap.end(), big.palette.begin(), big.palette.end());
+            asBitmap.insert(asBitmap.end(), data.begin() + std::ptrdiff_t(spriteData + u32(data, record + 28)),
+                            data.end());
+            const auto decoded = Bitmap::decode(asBitmap);
+            ASSERT_TRUE(decoded.has_value());
+            test::IndexedPicture expected{frames[i].width, frames[i].height, frames[i].indices, big.palette};
+            EXPECT_EQ(QImage(decoded->pixels.data(), decoded->width, decoded->height, QImage::Format_RGBX8888)
+                          .convertToFormat(QImage::Format_RGB32),
+                      expected.toImage());
+        }
+        const std::size_t palette = u32(data, 8);
+        if (entry.hash == 0xA0) {
+            ASSERT_EQ(palette + 1024, data.size());
+            EXPECT_TRUE(std::equal(big.palette.begin(), big.palette.end(), data.begin() + std::ptrdiff_t(palette)));
+        } else {
+            EXPECT_EQ(palette, 0u) << "no palette of its own";
+        }
+    }
+    // Extra data: both entries' sizes, 12 x 9, and their offsets (from 1) in the records.
+    EXPECT_EQ(file.mid(16 + 2 * 24, 8), QByteArray::fromHex("0c0009000c000900"));
+    EXPECT_EQ(std::uint8_t(file[16 + 8 + 2]), 1);
+    EXPECT_EQ(std::uint8_t(file[16 + 8 + 20 + 2]), 5);
+}
+
 TEST(SyntheticGame, testPatternsTellEveryPixelFromItsNeighbours)
 {
     const test::IndexedPicture picture = test::testPattern(64, 48, 3);

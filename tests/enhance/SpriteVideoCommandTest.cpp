@@ -101,7 +101,7 @@ TEST_F(SpriteVideoCommandTest, videosStopOnCtrlCAndResume)
 TEST_F(SpriteVideoCommandTest, aSecondPipelineOptionIsAUsageError)
 {
     start({QStringLiteral("--sprites"), QStringLiteral("--videos"), game});
-    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(finish(), 2);
     EXPECT_TRUE(err.contains(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"))) << qPrintable(err);
 }
 

@@ -135,12 +135,22 @@ TEST(DriveWatcher, TellsWhenAGameDiscComesAndGoes)
     ASSERT_TRUE(QFile::copy(makeDisc(dir, QStringLiteral("game.iso"), gameCd), drive));
     lookAndWait();
     EXPECT_EQ(watcher.gameDrive(), drive);
+    // While the disc stays in, it is not read again (an unreadable disc
+    // would otherwise fill the system log every few seconds).
+    ASSERT_TRUE(QFile::remove(drive) && QFile::copy(other, drive));
     lookAndWait();
+    EXPECT_EQ(watcher.gameDrive(), drive);
     EXPECT_EQ(changes, 1);
+    // Taken out, and another disc put in: read anew.
     QFile::remove(drive);
     lookAndWait();
     EXPECT_EQ(watcher.gameDrive(), QString());
     EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(QFile::copy(other, drive));
+    lookAndWait();
+    EXPECT_EQ(watcher.gameDrive(), QString());
+    QFile::remove(drive);
+    lookAndWait();
 
     // While paused (an import runs) nothing is read.
     ASSERT_TRUE(QFile::copy(dir.file(QStringLiteral("game.iso")), drive));

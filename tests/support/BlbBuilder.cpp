@@ -105,17 +105,12 @@ Bytes testPalette()
     return palette;
 }
 
-Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &indices, bool runLength)
+namespace {
+
+// Run-length pixels: one group of all rows, one chunk each.
+void putRuns(Bytes &out, int width, int height, const Bytes &indices)
 {
-    Bytes out{std::uint8_t(0x1A | (runLength ? 1 : 0)), 0};
-    putU16(out, std::uint16_t(width));
     putU16(out, std::uint16_t(height));
-    out.insert(out.end(), palette.begin(), palette.end());
-    if (!runLength) {
-        out.insert(out.end(), indices.begin(), indices.end());
-        return out;
-    }
-    putU16(out, std::uint16_t(height)); // one group of all rows, one chunk each
     putU16(out, 1);
     for (int y = 0; y < height; ++y) {
         putU16(out, 0);
@@ -124,6 +119,59 @@ Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &i
         out.insert(out.end(), row, row + width);
     }
     putU32(out, 0); // rows 0: the end
+}
+
+} // namespace
+
+Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &indices, bool runLength)
+{
+    Bytes out{std::uint8_t(0x12 | (palette.empty() ? 0 : 0x08) | (runLength ? 1 : 0)), 0};
+    putU16(out, std::uint16_t(width));
+    putU16(out, std::uint16_t(height));
+    out.insert(out.end(), palette.begin(), palette.end());
+    if (runLength)
+        putRuns(out, width, height, indices);
+    else
+        out.insert(out.end(), indices.begin(), indices.end());
+    return out;
+}
+
+Bytes animationResource(std::uint32_t hash, const std::vector<AnimationFrame> &frames, const Bytes &palette,
+                        int ticks)
+{
+    constexpr std::uint16_t frameListStart = 12 + 8; // after the header and the one list entry
+    Bytes sprites;
+    std::vector<std::uint32_t> spriteOffsets;
+    for (const AnimationFrame &frame : frames) {
+        spriteOffsets.push_back(std::uint32_t(sprites.size()));
+        putRuns(sprites, frame.width, frame.height, frame.indices);
+    }
+    const std::uint32_t spriteStart = frameListStart + 32 * std::uint32_t(frames.size());
+    const std::uint32_t paletteStart = spriteStart + std::uint32_t(sprites.size());
+
+    Bytes out;
+    putU16(out, 1); // animations in the list
+    putU16(out, frameListStart);
+    putU32(out, spriteStart);
+    putU32(out, palette.empty() ? 0 : paletteStart);
+    putU32(out, hash);
+    putU16(out, std::uint16_t(frames.size()));
+    putU16(out, 0); // its frames from the start of the frame list
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const AnimationFrame &frame = frames[i];
+        putU32(out, hash + std::uint32_t(i) + 1); // the frame's own hash
+        putU16(out, std::uint16_t(ticks));
+        for (int value : {frame.x, frame.y, frame.width, frame.height})
+            putU16(out, std::uint16_t(value));
+        putU16(out, 0); // moves by 0, 0
+        putU16(out, 0);
+        for (int value : {frame.x, frame.y, frame.width, frame.height}) // collision bounds: the frame
+            putU16(out, std::uint16_t(value));
+        putU16(out, 0);
+        putU32(out, spriteOffsets[i]);
+    }
+    out.insert(out.end(), sprites.begin(), sprites.end());
+    out.insert(out.end(), palette.begin(), palette.end());
     return out;
 }
 

@@ -53,10 +53,28 @@ private:
 constexpr std::uint8_t bitmapType = 2;
 
 // A bitmap resource of the game: flags 0x1A (size, palette, pixels) plus
-// 0x01 when run-length coded. `indices` holds width x height palette indices;
-// the run-length form codes each row as one chunk.
+// 0x01 when run-length coded; without the palette flag when `palette` is
+// empty (as most small pictures are). `indices` holds width x height palette
+// indices; the run-length form codes each row as one chunk.
 Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &indices,
                      bool runLength = false);
+
+// One frame of an animation: its picture (index 0 is transparent) and where
+// it is drawn relative to the sprite.
+struct AnimationFrame {
+    int width = 0;
+    int height = 0;
+    Bytes indices;
+    int x = 0;
+    int y = 0;
+};
+
+// An animation resource of the game as the engine reads it: a list of
+// animations (here one, known by `hash`), 32-byte frame records, the
+// frames run-length coded, and `palette` (1024 bytes) when it is not empty.
+// Each frame is shown for `ticks` updates.
+Bytes animationResource(std::uint32_t hash, const std::vector<AnimationFrame> &frames, const Bytes &palette,
+                        int ticks = 2);
 // A palette of 256 entries (red, green, blue, unused) where entry i is
 // (i, 255 - i, i * 7 mod 256) and the unused byte is 0x55.
 Bytes testPalette();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pellamy::test {
@@ -72,6 +73,34 @@ SyntheticGame &SyntheticGame::addBitmap(std::uint32_t hash, const IndexedPicture
     return add(archive, {hash, ResourceType::bitmap, 1, data, std::int64_t(data.size()), timeStamp});
 }
 
+SyntheticGame &SyntheticGame::addBitmapWithoutPalette(std::uint32_t hash, const IndexedPicture &picture,
+                                                      const QString &archive)
+{
+    const Bytes data = bitmapResource(picture.width, picture.height, {}, picture.indices, true);
+    return add(archive, {hash, ResourceType::bitmap, 1, data, std::int64_t(data.size())});
+}
+
+SyntheticGame &SyntheticGame::addAnimation(std::uint32_t hash, const std::vector<AnimationFrame> &frames,
+                                           const Bytes &palette, const QString &archive)
+{
+    const Bytes data = animationResource(hash, frames, palette);
+    int width = 0, height = 0;
+    for (const AnimationFrame &frame : frames) {
+        width = std::max(width, frame.width);
+        height = std::max(height, frame.height);
+    }
+    Bytes size;
+    putU16(size, std::uint16_t(width));
+    putU16(size, std::uint16_t(height));
+    return add(archive, {hash, ResourceType::animation, 1, data, std::int64_t(data.size()), 0, size});
+}
+
+SyntheticGame &SyntheticGame::addVideo(std::uint32_t hash, const SmackerVideo &video, const QString &archive)
+{
+    const Bytes data = writeSmacker(video);
+    return add(archive, {hash, ResourceType::video, 1, data, std::int64_t(data.size())});
+}
+
 SyntheticGame &SyntheticGame::addPalette(std::uint32_t hash, const Bytes &palette, const QString &archive)
 {
     return add(archive, {hash, ResourceType::palette, 1, palette, std::int64_t(palette.size())});
@@ -105,12 +134,18 @@ void SyntheticGame::write(const QString &dataFolder) const
 SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &background)
 {
     SyntheticGame game;
-    game.addBitmap(scene.background, background);
+    if (scene.background)
+        game.addBitmap(scene.background, background);
     std::uint32_t seed = 101;
     for (std::uint32_t next : followingLogos)
         if (next != scene.background)
             game.addBitmap(next, testPattern(640, 480, seed++));
     return game;
+}
+
+QString hdPictureName(std::uint32_t hash)
+{
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral(".png");
 }
 
 QString sceneKeys(const SceneRecipe &scene)

@@ -2,6 +2,7 @@
 
 #include "formats/Bytes.h"
 #include "support/BlbBuilder.h"
+#include "support/SmackerWriter.h"
 
 #include <QImage>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // A game of our own making that the engine can run: no data of the real game
 // exists on our machines, so tests write the archives the engine opens with
@@ -65,6 +67,18 @@ public:
     // backgrounds are).
     SyntheticGame &addBitmap(std::uint32_t hash, const IndexedPicture &picture,
                              const QString &archive = QStringLiteral("i.blb"), std::uint32_t timeStamp = 0);
+    // A bitmap resource without a palette of its own, as most small pictures
+    // are: the engine shows it in the palette in force.
+    SyntheticGame &addBitmapWithoutPalette(std::uint32_t hash, const IndexedPicture &picture,
+                                           const QString &archive = QStringLiteral("i.blb"));
+    // An animation resource (its frames' index 0 transparent), with a palette
+    // of its own when `palette` is not empty, and the size of its largest
+    // frame in the entry's extra data, where the engine looks for it.
+    SyntheticGame &addAnimation(std::uint32_t hash, const std::vector<AnimationFrame> &frames,
+                                const Bytes &palette = {}, const QString &archive = QStringLiteral("i.blb"));
+    // A video (stored as it is: the engine streams videos straight from the archive).
+    SyntheticGame &addVideo(std::uint32_t hash, const SmackerVideo &video,
+                            const QString &archive = QStringLiteral("c.blb"));
     // A palette resource (1024 bytes).
     SyntheticGame &addPalette(std::uint32_t hash, const Bytes &palette,
                               const QString &archive = QStringLiteral("i.blb"));
@@ -87,7 +101,7 @@ private:
 struct SceneRecipe {
     int module;
     int scene;
-    std::uint32_t background; // shown full screen with its own palette
+    std::uint32_t background; // shown full screen with its own palette; 0 for none
 };
 
 // The first logo of the game's start: its background with its own palette,
@@ -99,9 +113,17 @@ inline constexpr SceneRecipe logoScene{1500, 3, 0x0CA04202};
 // The backgrounds the game shows after the first logo, in order.
 inline constexpr std::uint32_t followingLogos[] = {0x8420221D, 0x30050A0A};
 
+// The game's intro video, where the logos lead: 320x240, shown doubled.
+inline constexpr SceneRecipe introScene{1500, 2, 0};
+inline constexpr std::uint32_t introVideo = 0x001A0005;
+
 // A game that starts at `scene` and shows `background` there, the logos after
 // it showing test patterns of their own.
 SyntheticGame sceneGame(const SceneRecipe &scene, const IndexedPicture &background);
+
+// The file name of the HD picture of the resource `hash`: 8 upper-case
+// hexadecimal digits and ".png".
+QString hdPictureName(std::uint32_t hash);
 
 // The configuration lines that start the engine on a synthetic game at
 // `scene`: accept archives no detection entry knows, start at the scene.

@@ -27,6 +27,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("hdSprites"), false},
         {QStringLiteral("isEnhancingSprites"), false},
         {QStringLiteral("spriteStage"), QString()},
+        {QStringLiteral("spritesWaiting"), false},
         {QStringLiteral("spriteDone"), qint64(0)},
         {QStringLiteral("spriteTotal"), qint64(0)},
         {QStringLiteral("discName"), QString()},
@@ -35,6 +36,9 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},
         {QStringLiteral("discInDrive"), QString()},
+        {QStringLiteral("gpuChoices"), QStringList()},
+        {QStringLiteral("gpuChoice"), 0},
+        {QStringLiteral("gpuInUse"), QString()},
     });
 }
 

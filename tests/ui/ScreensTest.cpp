@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -66,11 +67,17 @@ protected:
         EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join(QLatin1Char('\n')).toStdString();
     }
 
-    QQuickWindow *show(QObject *shown = nullptr)
+    // At the design size, whatever the (offscreen, 800 x 600) screen; or
+    // fitted to the screen as the program is.
+    enum class Size { design, fitted };
+
+    QQuickWindow *show(QObject *shown = nullptr, Size size = Size::design)
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->setInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(shown ? shown : &model)}});
+        QVariantMap properties{{QStringLiteral("model"), QVariant::fromValue<QObject *>(shown ? shown : &model)}};
+        if (size == Size::design)
+            properties.insert(QStringLiteral("fit"), 1.0);
+        m_engine->setInitialProperties(properties);
         m_engine->load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
         if (m_engine->rootObjects().isEmpty())
             return nullptr;
@@ -416,9 +423,87 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
     model.insert(QStringLiteral("hdEnabled"), false);
     EXPECT_NE(findText(window, u("ORIGINAL GRAPHICS")), nullptr);
 
+    // With no work running, Change goes ahead at once.
     click(window, findText(window, u("Change")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("forgetDisc")});
+}
+
+// Throwing away hours of work asks first, and says how much: "Re-sculpt HD"
+// with finished backgrounds, "Change" while HD work runs. The safe answer is
+// the default; only the other one goes ahead.
+TEST_F(Screens, ReadyAsksBeforeThrowingWorkAway)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.imageCount = 300;
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    const QString redoMessage = u("This throws away the 300 HD backgrounds already made and makes them all again, "
+                                  "which takes hours on this computer.");
+
     click(window, findText(window, u("Re-sculpt HD")));
-    EXPECT_EQ(model.calls, (QStringList{QStringLiteral("forgetDisc"), QStringLiteral("startEnhance true true")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, redoMessage) != nullptr; }));
+    QTest::qWait(300);
+    save(window, QStringLiteral("ready-redo-question"));
+    QTest::keyClick(window, Qt::Key_Return); // the safe answer has the focus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, redoMessage) == nullptr; }));
+    EXPECT_TRUE(model.calls.isEmpty());
+    click(window, findText(window, u("Re-sculpt HD")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Re-sculpt")) != nullptr; }));
+    QTest::qWait(300);
+    click(window, findText(window, u("Re-sculpt")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("startEnhance true true")});
+
+    model.calls.clear();
+    model.insert(QStringLiteral("isEnhancingVideos"), true);
+    QTest::qWait(300);
+    click(window, findText(window, u("Change")));
+    const QString changeMessage = u("Pellamy is still making HD videos for this disc. Changing stops that work and "
+                                    "removes the game copy; what is finished stays.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, changeMessage) != nullptr; }));
+    QTest::qWait(300);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, changeMessage) == nullptr; }));
+    EXPECT_TRUE(model.calls.isEmpty());
+    click(window, findText(window, u("Change")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findText(window, u("Stop and change")) != nullptr; }));
+    QTest::qWait(300);
+    click(window, findText(window, u("Stop and change")));
+    EXPECT_EQ(model.calls, QStringList{QStringLiteral("forgetDisc")});
+}
+
+// The settings choose the graphics device the upscaler runs on; the
+// enhancing screen names the one at work.
+TEST_F(Screens, ReadyChoosesTheUpscalersDeviceAndEnhancingNamesIt)
+{
+    model.insert(QStringLiteral("screen"), int(FakeModel::ready));
+    model.insert(QStringLiteral("gpuChoices"),
+                 QStringList{u("Automatic (Intel(R) UHD Graphics 620)"), u("llvmpipe (LLVM 15.0.6, 256 bits) · CPU · 24 GB"),
+                             u("Intel(R) UHD Graphics 620 · integrated GPU · 1 GB")});
+    QQuickWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    QQuickItem *box = nullptr;
+    for (QQuickItem *item : window->findChildren<QQuickItem *>())
+        if (QByteArray(item->metaObject()->className()).contains("ComboBox") && effectivelyVisible(item))
+            box = item;
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(findText(window, u("Upscale on")), nullptr);
+    EXPECT_EQ(box->property("displayText").toString(), u("Automatic (Intel(R) UHD Graphics 620)"));
+    save(window, QStringLiteral("ready-device-choice"));
+
+    box->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(model.value(QStringLiteral("gpuChoice")).toInt(), 1);
+    model.insert(QStringLiteral("gpuChoice"), 2);
+    EXPECT_EQ(box->property("displayText").toString(), u("Intel(R) UHD Graphics 620 · integrated GPU · 1 GB"));
+    closeWindow();
+
+    model.insert(QStringLiteral("screen"), int(FakeModel::enhancing));
+    model.insert(QStringLiteral("gpuInUse"), u("Upscaling on Intel(R) UHD Graphics 620 (integrated GPU)"));
+    window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(findText(window, u("Upscaling on Intel(R) UHD Graphics 620 (integrated GPU)")), nullptr);
+    save(window, QStringLiteral("enhance-device"));
 }
 
 // Records the links the views hand to the desktop instead of opening them.
@@ -524,6 +609,23 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     click(window, findText(window, u("Sculpting in HD…")));
     EXPECT_EQ(model.value(QStringLiteral("screen")).toInt(), int(FakeModel::enhancing));
     EXPECT_TRUE(model.calls.isEmpty());
+}
+
+// A screen smaller than the design: the window fits its free area and the
+// content is drawn smaller, all of it.
+TEST_F(Screens, WindowFitsASmallScreen)
+{
+    QQuickWindow *window = show(nullptr, Size::fitted);
+    ASSERT_NE(window, nullptr);
+    const QRect free = window->screen()->availableGeometry();
+    ASSERT_TRUE(free.width() < 1100 || free.height() < 720) << "the offscreen screen is expected to be small";
+    EXPECT_LE(window->width(), free.width());
+    EXPECT_LE(window->height(), free.height());
+    auto *root = window->findChild<QQuickItem *>(QStringLiteral("rootView"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_LT(root->scale(), 1.0);
+    EXPECT_NEAR(root->width() * root->scale(), window->width(), 1.0);
+    save(window, QStringLiteral("welcome-small-screen"));
 }
 
 // The keyboard walk through each screen: Tab visits every control once, in

@@ -1,5 +1,8 @@
 #include "ui/Texts.h"
 #include "ui/TypedPath.h"
+#include "ui/BalancedWrap.h"
+
+#include <QTextLayout>
 
 #include <QDir>
 
@@ -107,7 +110,7 @@ TEST(ReadyTexts, BackgroundCard)
         {true, 12, 240, 40, "Sculpting in HD…", "12 of 240 scenes"},
         {true, 0, 0, 0, "Sculpting in HD…", "0 of 0 scenes"},
         {false, 12, 240, 300, "Re-sculpt HD", "300 scenes ready"},
-        {false, 0, 0, 1, "Re-sculpt HD", "1 scenes ready"},
+        {false, 0, 0, 1, "Re-sculpt HD", "1 scene ready"},
         {false, 0, 0, 0, "Make HD backgrounds", "Runs on this computer"},
     };
     for (const auto &row : rows) {
@@ -120,7 +123,7 @@ TEST(ReadyTexts, HdBackgroundsSubtitle)
 {
     EXPECT_EQ(hdBackgroundsSubtitle(0), u("Not made yet"));
     EXPECT_EQ(hdBackgroundsSubtitle(-1), u("Not made yet"));
-    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scenes"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scene"));
     EXPECT_EQ(hdBackgroundsSubtitle(1234), u("1234 re-sculpted scenes"));
 }
 
@@ -215,4 +218,75 @@ TEST(OpenPanelTexts, Hint)
     EXPECT_EQ(openPanelHint(false, false), u("Nothing selected: Open takes this folder."));
     EXPECT_EQ(openPanelHint(true, false), QString());
     EXPECT_EQ(openPanelHint(true, true), u("There is no file or folder at that path."));
+}
+
+// One of a thing reads as one: "1 scene ready", never "1 scenes ready".
+TEST(ReadyTexts, SingularForOne)
+{
+    EXPECT_EQ(backgroundCounterText(1, 1, QString()), u("1 of 1 background"));
+    EXPECT_EQ(backgroundCardText(true, 0, 1, 0).subtitle, u("0 of 1 scene"));
+    EXPECT_EQ(backgroundCardText(false, 0, 0, 1).subtitle, u("1 scene ready"));
+    EXPECT_EQ(hdBackgroundsSubtitle(1), u("1 re-sculpted scene"));
+    EXPECT_EQ(videoSubtitle({.hdVideos = true, .videoComplete = true, .hdVideoCount = 1}), u("1 video re-sculpted"));
+    EXPECT_EQ(spriteSubtitle({.isEnhancingSprites = true, .spriteStage = u("Dumping"), .spriteDone = 1}),
+              u("Dumping 1 frame"));
+    EXPECT_EQ(hdBackgroundsSubtitle(2), u("2 re-sculpted scenes"));
+}
+
+TEST(ReadyTexts, ConfirmationsSayWhatIsLost)
+{
+    EXPECT_EQ(redoConfirmation(1).message,
+              u("This throws away the 1 HD background already made and makes them all again, which takes hours on "
+                "this computer."));
+    const struct {
+        bool backgrounds, characters, videos;
+        const char *work;
+    } rows[] = {
+        {true, false, false, "backgrounds"},
+        {false, true, true, "characters and videos"},
+        {true, true, true, "backgrounds, characters and videos"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(changeConfirmation(row.backgrounds, row.characters, row.videos).message,
+                  u("Pellamy is still making HD ") + u(row.work)
+                      + u(" for this disc. Changing stops that work and removes the game copy; what is finished stays."))
+            << row.work;
+}
+
+namespace {
+int lineCount(const QString &text, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines)
+        line.setLineWidth(width);
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+// Balanced wrapping keeps the number of lines and is the narrowest width
+// that does: any narrower and a line more is needed. The last line then holds
+// its share of the words, not one left over.
+TEST(Wrapping, BalancedWidthKeepsTheLinesAndEvensThem)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QString notice = u("Pellamy includes nothing from the game. You need your own original copy of The Neverhood.");
+    for (const qreal maximum : {560.0, 420.0, 300.0, 180.0}) {
+        const qreal balanced = balancedWidth(notice, font, maximum);
+        EXPECT_LE(balanced, maximum);
+        EXPECT_EQ(lineCount(notice, font, balanced), lineCount(notice, font, maximum)) << maximum;
+        // (within the pixel and a half of slack it keeps for rounding)
+        EXPECT_GT(lineCount(notice, font, balanced - 3), lineCount(notice, font, maximum)) << maximum;
+    }
+    // One line: as wide as the text itself.
+    const qreal word = balancedWidth(u("Change"), font, 400);
+    EXPECT_LT(word, 100);
+    EXPECT_EQ(lineCount(u("Change"), font, word), 1);
+    EXPECT_EQ(balancedWidth(QString(), font, 400), 400);
 }

@@ -15,15 +15,7 @@ namespace pellamy::cli {
 
 namespace {
 
-constexpr const char *blbUsage = "usage: pellamy-cli blb list ARCHIVE\n"
-                                 "       pellamy-cli blb extract ARCHIVE HASH OUT\n"
-                                 "       pellamy-cli blb bitmap ARCHIVE HASH OUT.png\n";
-
-int usage()
-{
-    std::fputs(blbUsage, stderr);
-    return 2;
-}
+int usage() { return usageError(QStringLiteral("blb: give list ARCHIVE, extract ARCHIVE HASH OUT or bitmap ARCHIVE HASH OUT.png"), "blb"); }
 
 // A hash as printed by `blb list` (eight hexadecimal digits, "0x" allowed).
 std::optional<std::uint32_t> parseHash(QString text)

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "engine/Bundle.h"
+#include "engine/GpuDevices.h"
 #include "model/AppModel.h"
 #include "model/SystemPath.h"
 
@@ -173,11 +174,12 @@ int enhance(const QStringList &arguments)
     if (pipeline != Pipeline::backgrounds)
         args.removeFirst();
     if (args.size() > 1)
-        return fail(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"));
+        return usageError(QStringLiteral("usage: pellamy-cli enhance [--sprites | --videos] [PATH]"), "enhance");
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
     AppModel model(Bundle::besideApplication());
+    model.setGpuDevices(GpuDevices::enumerate());
     // The model restores an installed game from its first event-loop turn;
     // an import of PATH is queued behind that, as the window would do it.
     QTimer::singleShot(0, &model, [&] {

@@ -33,7 +33,7 @@ void showProgress(qint64 done, qint64 total, bool terminal)
 int importDisc(const QStringList &args)
 {
     if (args.size() != 1)
-        return fail(QStringLiteral("usage: pellamy-cli import PATH"));
+        return usageError(QStringLiteral("import takes one PATH"), "import");
     const QString path = SystemPath::absolute(args.first());
     const bool terminal = ::isatty(STDOUT_FILENO);
 

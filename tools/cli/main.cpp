@@ -1,4 +1,7 @@
 #include "Commands.h"
+#include "Help.h"
+
+#include "Version.h"
 
 #include "model/SystemPath.h"
 
@@ -9,32 +12,62 @@
 
 namespace pellamy::cli {
 
-int fail(const QString &message)
+namespace {
+
+// One line: a name (in an image, or the path given) may carry line breaks.
+// Shown as ls shows them.
+QString oneLine(const QString &message)
 {
-    // One line, whatever the names in the message hold: a file name (in an
-    // image, or the path given) may carry line breaks. Shown as ls shows them.
     QString line = message;
     for (QChar &c : line) {
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char('?');
     }
-    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    return line;
+}
+
+} // namespace
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(oneLine(message)));
     return 1;
+}
+
+int usageError(const QString &message, const char *command)
+{
+    const QString help = command ? QStringLiteral("pellamy-cli %1 --help").arg(QLatin1String(command))
+                                 : QStringLiteral("pellamy-cli --help");
+    std::fprintf(stderr, "pellamy-cli: %s (see '%s')\n", qUtf8Printable(oneLine(message)), qUtf8Printable(help));
+    return 2;
 }
 
 } // namespace pellamy::cli
 
 namespace {
 
-constexpr const char *usage =
-    "usage: pellamy-cli COMMAND ...\n"
-    "  blb list ARCHIVE                 list the entries of a BLB archive\n"
-    "  blb extract ARCHIVE HASH OUT     write an entry's (decompressed) bytes\n"
-    "  blb bitmap ARCHIVE HASH OUT.png  decode a bitmap entry into a PNG\n"
-    "  import PATH                      install the game from a disc, folder or ISO\n"
-    "  enhance [PATH]                   make the HD backgrounds (importing PATH first)\n"
-    "  enhance --sprites [PATH]         make the HD characters\n"
-    "  enhance --videos [PATH]          make the HD videos\n";
+using namespace pellamy::cli;
+
+// The options each command takes besides --help.
+QStringList optionsOf(const QString &command)
+{
+    if (command == QLatin1String("enhance"))
+        return {QStringLiteral("--sprites"), QStringLiteral("--videos")};
+    return {};
+}
+
+bool isHelp(const QString &arg) { return arg == QLatin1String("--help") || arg == QLatin1String("-h"); }
+
+int run(const QString &name, const QStringList &args)
+{
+    if (name == QLatin1String("blb"))
+        return blb(args);
+    if (name == QLatin1String("import"))
+        return importDisc(args);
+    if (name == QLatin1String("enhance"))
+        return enhance(args);
+    return devices(args);
+}
 
 } // namespace
 
@@ -43,26 +76,51 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Pellamy"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellamy"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELLAMY_VERSION));
 
     // Paths as the system gives them, also those that are no UTF-8.
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(pellamy::SystemPath::fromBytes(argv[i]));
-    if (args.isEmpty() || args.first() == QLatin1String("--help")) {
-        std::fputs(usage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        std::fputs(qUtf8Printable(Help::overview()), stderr);
+        return 2;
     }
-    const QString command = args.takeFirst();
+    const QString first = args.takeFirst();
+    if (isHelp(first)) {
+        std::fputs(qUtf8Printable(Help::overview()), stdout);
+        return 0;
+    }
+    if (first == QLatin1String("--version")) {
+        std::printf("pellamy-cli %s\n", PELLAMY_VERSION);
+        return 0;
+    }
+    if (first.startsWith(u'-'))
+        return usageError(QStringLiteral("unknown option '%1'").arg(first));
+    const Help::Command *command = Help::command(first);
+    if (!command)
+        return usageError(QStringLiteral("unknown command '%1'").arg(first));
+
+    // Options come before "--"; after it every word is an argument, so that
+    // a file called "-x" can be named.
+    QStringList words;
+    bool optionsEnd = false;
+    for (const QString &arg : args) {
+        if (!optionsEnd && arg == QLatin1String("--")) {
+            optionsEnd = true;
+            continue;
+        }
+        if (!optionsEnd && isHelp(arg)) {
+            std::fputs(qUtf8Printable(Help::forCommand(*command)), stdout);
+            return 0;
+        }
+        if (!optionsEnd && arg.startsWith(u'-') && arg.size() > 1 && !optionsOf(first).contains(arg))
+            return usageError(QStringLiteral("%1: unknown option '%2'").arg(first, arg), command->name);
+        words << arg;
+    }
     try {
-        if (command == QLatin1String("blb"))
-            return pellamy::cli::blb(args);
-        if (command == QLatin1String("import"))
-            return pellamy::cli::importDisc(args);
-        if (command == QLatin1String("enhance"))
-            return pellamy::cli::enhance(args);
+        return run(first, words);
     } catch (const std::exception &error) {
-        return pellamy::cli::fail(QString::fromUtf8(error.what()));
+        return fail(QString::fromUtf8(error.what()));
     }
-    std::fputs(usage, stderr);
-    return 2;
 }

@@ -68,8 +68,7 @@ int main(int argc, char *argv[])
         std::printf("%s/DATA: %s\n", qPrintable(game), qPrintable(engineArchives.join(' ')));
         if (parser.isSet("hd")) {
             const QString hd = parser.value("hd");
-            const QString name = QStringLiteral("%1").arg(logoScene.background, 8, 16, QChar('0')).toUpper();
-            const QString file = hd + u'/' + name + QStringLiteral(".png");
+            const QString file = hd + u'/' + hdPictureName(logoScene.background);
             if (!QDir().mkpath(hd) || !hdPicture(background).save(file))
                 return fail("cannot write " + file);
             std::printf("%s\n", qPrintable(file));

@@ -8,7 +8,8 @@
 //   -s N      enlargement factor (default 4); the output really is N times larger
 //   -f FMT    output format, "png" (default) or "jpg"
 //   -m PATH   models folder; must contain the text "models" (else exit 255)
-//   -n, -t, -g, -j take a value and are ignored; -x and -v are ignored.
+//   -t N      tile size (0: its own choice); only FAKE_UPSCALER_MAX_TILE looks at it
+//   -n, -g, -j take a value and are ignored; -x and -v are ignored.
 //
 //   File mode: a missing output folder is created; an input that cannot be
 //   decoded prints "decode image <path> failed" and exits 0 without output.
@@ -34,6 +35,11 @@
 //                                 name, print "encode image <path> failed", exit 0.
 //   FAKE_UPSCALER_COPY=FILE       zero-cost mode for benchmarks: copy FILE to each
 //                                 output instead of decoding and enlarging.
+//   FAKE_UPSCALER_MAX_TILE=N      a tile larger than N (or the upscaler's own
+//                                 choice) does not fit into the device's memory:
+//                                 each picture gets "vkAllocateMemory failed -2"
+//                                 on stderr and an all-black output, exit 0, as
+//                                 the real one does.
 //   FAKE_UPSCALER_LOG=FILE        append one line per call: the arguments joined
 //                                 by tabs, so tests can check what was passed.
 
@@ -59,6 +65,7 @@ struct Options {
     QString models = QStringLiteral("models");
     QString format = QStringLiteral("png");
     int scale = 4;
+    int tile = 0;
 };
 
 QString env(const char *name) { return qEnvironmentVariable(name); }
@@ -88,8 +95,9 @@ std::optional<Options> parse(const QStringList &args)
             options.scale = value.toInt(&ok);
             if (!ok || options.scale < 1)
                 return std::nullopt;
-        } else if (flag != QLatin1String("-n") && flag != QLatin1String("-t")
-                   && flag != QLatin1String("-g") && flag != QLatin1String("-j"))
+        } else if (flag == QLatin1String("-t")) {
+            options.tile = value.toInt();
+        } else if (flag != QLatin1String("-n") && flag != QLatin1String("-g") && flag != QLatin1String("-j"))
             return std::nullopt;
     }
     if (options.input.isEmpty() || options.output.isEmpty())
@@ -149,8 +157,13 @@ bool upscaleOne(const QString &input, const QString &output, const Options &opti
         say(QStringLiteral("decode image %1 failed").arg(input));
         return false;
     }
-    const QImage larger = image.scaled(image.size() * options.scale, Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation);
+    QImage larger = image.scaled(image.size() * options.scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    bool limited = false;
+    const int maxTile = env("FAKE_UPSCALER_MAX_TILE").toInt(&limited);
+    if (limited && (options.tile <= 0 || options.tile > maxTile)) {
+        say(QStringLiteral("vkAllocateMemory failed -2"));
+        larger.fill(Qt::black);
+    }
     QSaveFile file(output); // an interrupted run leaves nothing under the final name
     const QByteArray format = options.format == QLatin1String("jpg") ? "JPG" : "PNG";
     if (!file.open(QIODevice::WriteOnly) || !larger.save(&file, format.constData())
