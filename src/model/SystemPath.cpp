@@ -1,5 +1,12 @@
 #include "model/SystemPath.h"
 
+#include <QDir>
+
+#include <climits>
+#include <vector>
+
+#include <unistd.h>
+
 namespace pellamy::SystemPath {
 
 namespace {
@@ -84,6 +91,16 @@ QByteArray toBytes(const QString &path)
         at = run;
     }
     return bytes;
+}
+
+QString absolute(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    std::vector<char> folder(PATH_MAX);
+    if (!::getcwd(folder.data(), folder.size()))
+        return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + path);
+    return QDir::cleanPath(fromBytes(folder.data()) + QLatin1Char('/') + path);
 }
 
 QUrl toUrl(const QString &path)

@@ -16,6 +16,10 @@ namespace pellamy::SystemPath {
 QString fromBytes(const QByteArray &bytes);
 QByteArray toBytes(const QString &path);
 
+// `path` made absolute against the working directory, "." and ".."
+// resolved as text (as QFileInfo would, which loses such bytes).
+QString absolute(const QString &path);
+
 // A file URL of the path, and the path of a file URL, with every byte kept
 // (percent-encoded in the URL).
 QUrl toUrl(const QString &path);

@@ -35,11 +35,12 @@ void writeBytesFile(const QByteArray &path, const QByteArray &bytes)
     ::close(fd);
 }
 
-// Runs the staged pellamy-cli through the shell, so that `argument` reaches
-// it byte for byte (QProcess would encode it as text).
-CliResult runCliWithRawArgument(const QByteArray &command, const QByteArray &argument)
+// Runs the staged pellamy-cli in `folder` through the shell, so that
+// `argument` reaches it byte for byte (QProcess would encode it as text).
+CliResult runCliWithRawArgument(const QString &folder, const QByteArray &command, const QByteArray &argument)
 {
     QProcess cli;
+    cli.setWorkingDirectory(folder);
     cli.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\" \"$(cat \"$2\")\""),
                                           QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), QString::fromLatin1(command),
                                           QStringLiteral("/dev/stdin")});
@@ -103,7 +104,8 @@ TEST_F(RawPaths, ImagesAndFoldersWhoseNamesAreNoUtf8AreImported)
     const QByteArray rawIso = QFile::encodeName(work.path()) + "/bad\xff.iso";
     ASSERT_EQ(::rename(QFile::encodeName(iso).constData(), rawIso.constData()), 0);
 
-    const CliResult image = runCliWithRawArgument("import", rawIso);
+    // Named relative to the working folder, as in a terminal.
+    const CliResult image = runCliWithRawArgument(work.path(), "import", "bad\xff.iso");
     EXPECT_EQ(image.exitCode, 0) << qPrintable(image.err);
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "hd");
     EXPECT_EQ(storedDefault(Settings::discName).toString(), QStringLiteral("bad\uFFFD.iso"));

@@ -7,7 +7,6 @@
 #include "model/SystemPath.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -185,7 +184,7 @@ int enhance(const QStringList &arguments)
     // an import of PATH is queued behind that, as the window would do it.
     QTimer::singleShot(0, &model, [&] {
         if (!args.isEmpty())
-            model.open(SystemPath::toUrl(QFileInfo(args.first()).absoluteFilePath()), false);
+            model.open(SystemPath::toUrl(SystemPath::absolute(args.first())), false);
     });
     bool started = false;
     QTimer::singleShot(0, &model, [&] { started = true; });

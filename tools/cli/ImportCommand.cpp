@@ -6,7 +6,6 @@
 #include "tasks/StopSignals.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,7 +34,7 @@ int importDisc(const QStringList &args)
 {
     if (args.size() != 1)
         return usageError(QStringLiteral("import takes one PATH"), "import");
-    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    const QString path = SystemPath::absolute(args.first());
     const bool terminal = ::isatty(STDOUT_FILENO);
 
     AppModel model(Bundle::besideApplication());
