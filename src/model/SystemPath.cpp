@@ -95,6 +95,9 @@ QByteArray toBytes(const QString &path)
 
 QString absolute(const QString &path)
 {
+    // No path names no file, not the working folder.
+    if (path.isEmpty())
+        return path;
     if (path.startsWith(QLatin1Char('/')))
         return QDir::cleanPath(path);
     std::vector<char> folder(PATH_MAX);

@@ -17,7 +17,8 @@ QString fromBytes(const QByteArray &bytes);
 QByteArray toBytes(const QString &path);
 
 // `path` made absolute against the working directory, "." and ".."
-// resolved as text (as QFileInfo would, which loses such bytes).
+// resolved as text (as QFileInfo would, which loses such bytes); an empty
+// path stays empty.
 QString absolute(const QString &path);
 
 // A file URL of the path, and the path of a file URL, with every byte kept
