@@ -153,6 +153,27 @@ TEST_F(EngineCapture, aPictureRenamedIntoTheFolderWhileTheGameRunsAppears)
     EXPECT_TRUE(test::samePixels(outcome.capture, hd));
 }
 
+// The HD folder is made with its first picture, which may come while the
+// game runs: until then the game shows its own picture, and then the new one.
+TEST_F(EngineCapture, anHdFolderMadeWhileTheGameRunsIsPickedUp)
+{
+    ASSERT_TRUE(QDir(runner.hdFolder()).removeRecursively());
+    const QImage hd = hdPicture({1280, 960});
+    runner.start(runner.config({.hd = true, .captureFrame = 100}));
+    ASSERT_TRUE(runner.waitUntilOpen(runner.dataFolder() + QStringLiteral("/i.blb"), 30000))
+        << "the game did not start";
+    QThread::msleep(500);
+    ASSERT_TRUE(QDir().mkpath(runner.hdFolder()));
+    const QString temporary = runner.hdFolder() + QStringLiteral("/picture.tmp.png");
+    ASSERT_TRUE(hd.save(temporary));
+    ASSERT_TRUE(QFile::rename(temporary, runner.hdFolder() + u'/' + test::hdPictureName(test::logoScene.background)));
+    ASSERT_TRUE(runner.isRunning()) << "the game ended early";
+
+    const EngineOutcome outcome = runner.finish();
+    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_TRUE(test::samePixels(outcome.capture, hd));
+}
+
 TEST_F(EngineCapture, anUnusableHdPictureLeavesTheOriginalDoubled)
 {
     QByteArray png;

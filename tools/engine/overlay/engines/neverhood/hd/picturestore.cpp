@@ -58,7 +58,13 @@ PictureStore::~PictureStore() {
 }
 
 Common::String PictureStore::pathOf(uint32 hash) const {
-	return Common::FSNode(_folder).getChild(Common::String::format("%08X.png", hash)).getPath();
+	// Joined as text, not through FSNode::getChild(): the folder may not exist
+	// yet (it is made when the first picture is), and a child of a missing
+	// folder is a node without a path.
+	Common::String path = _folder;
+	if (!path.hasSuffix("/"))
+		path += '/';
+	return path + Common::String::format("%08X.png", hash);
 }
 
 const Picture *PictureStore::want(uint32 hash, int width, int height) {
