@@ -62,6 +62,26 @@ protected:
         ASSERT_TRUE(picture.save(runner.hdFolder() + u'/' + test::hdPictureName(hash)));
     }
 
+    // Starts the game, then puts an HD picture of its background into the
+    // HD folder (made if need be) the way the pipeline does, by a rename.
+    void expectPictureArrivingInPlayShown()
+    {
+        const QImage hd = hdPicture({1280, 960});
+        runner.start(runner.config({.hd = true, .captureFrame = 100}));
+        ASSERT_TRUE(runner.waitUntilOpen(runner.dataFolder() + QStringLiteral("/i.blb"), 30000))
+            << "the game did not start";
+        QThread::msleep(500); // the scene is being shown without the picture
+        ASSERT_TRUE(QDir().mkpath(runner.hdFolder()));
+        const QString temporary = runner.hdFolder() + QStringLiteral("/picture.tmp.png");
+        ASSERT_TRUE(hd.save(temporary));
+        ASSERT_TRUE(QFile::rename(temporary, runner.hdFolder() + u'/' + test::hdPictureName(test::logoScene.background)));
+        ASSERT_TRUE(runner.isRunning()) << "the capture came before the picture";
+
+        const EngineOutcome outcome = runner.finish();
+        ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+        EXPECT_TRUE(test::samePixels(outcome.capture, hd));
+    }
+
     const test::IndexedPicture logo = test::testPattern(640, 480, 1);
     test::EngineRunner runner;
 };
@@ -138,19 +158,7 @@ TEST_F(EngineCapture, midFadeTheHdPictureFadesByTheRule)
 
 TEST_F(EngineCapture, aPictureRenamedIntoTheFolderWhileTheGameRunsAppears)
 {
-    const QImage hd = hdPicture({1280, 960});
-    runner.start(runner.config({.hd = true, .captureFrame = 100}));
-    ASSERT_TRUE(runner.waitUntilOpen(runner.dataFolder() + QStringLiteral("/i.blb"), 30000))
-        << "the game did not start";
-    QThread::msleep(500); // the scene is being shown without the picture
-    const QString temporary = runner.hdFolder() + QStringLiteral("/picture.tmp.png");
-    ASSERT_TRUE(hd.save(temporary));
-    ASSERT_TRUE(QFile::rename(temporary, runner.hdFolder() + u'/' + test::hdPictureName(test::logoScene.background)));
-    ASSERT_TRUE(runner.isRunning()) << "the capture came before the picture";
-
-    const EngineOutcome outcome = runner.finish();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
-    EXPECT_TRUE(test::samePixels(outcome.capture, hd));
+    expectPictureArrivingInPlayShown();
 }
 
 // The HD folder is made with its first picture, which may come while the
@@ -158,20 +166,7 @@ TEST_F(EngineCapture, aPictureRenamedIntoTheFolderWhileTheGameRunsAppears)
 TEST_F(EngineCapture, anHdFolderMadeWhileTheGameRunsIsPickedUp)
 {
     ASSERT_TRUE(QDir(runner.hdFolder()).removeRecursively());
-    const QImage hd = hdPicture({1280, 960});
-    runner.start(runner.config({.hd = true, .captureFrame = 100}));
-    ASSERT_TRUE(runner.waitUntilOpen(runner.dataFolder() + QStringLiteral("/i.blb"), 30000))
-        << "the game did not start";
-    QThread::msleep(500);
-    ASSERT_TRUE(QDir().mkpath(runner.hdFolder()));
-    const QString temporary = runner.hdFolder() + QStringLiteral("/picture.tmp.png");
-    ASSERT_TRUE(hd.save(temporary));
-    ASSERT_TRUE(QFile::rename(temporary, runner.hdFolder() + u'/' + test::hdPictureName(test::logoScene.background)));
-    ASSERT_TRUE(runner.isRunning()) << "the game ended early";
-
-    const EngineOutcome outcome = runner.finish();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
-    EXPECT_TRUE(test::samePixels(outcome.capture, hd));
+    expectPictureArrivingInPlayShown();
 }
 
 TEST_F(EngineCapture, anUnusableHdPictureLeavesTheOriginalDoubled)
