@@ -190,6 +190,28 @@ TEST_F(SpriteDump, palettesFollowTheRuleAndAreCounted)
     EXPECT_TRUE(outcome.lines.filter(QStringLiteral("left out 2")).size() == 1) << describe(outcome);
 }
 
+// The game asks for an animation by its hash, through an entry of that hash:
+// the resource's own, or an alias that picks another animation out of it.
+TEST_F(SpriteDump, anAliasIsTheGroupOfTheAnimationItNames)
+{
+    constexpr std::uint32_t resource = 0x11A00010, aliased = 0x11A00020, unnamed = 0x11A00030;
+    const Bytes data = test::animationResource(
+        {{resource, {framed(6, 6, 11)}}, {aliased, {framed(8, 6, 12), framed(6, 8, 13)}}, {unnamed, {framed(6, 6, 14)}}},
+        ownPalette);
+    game.add(QStringLiteral("a.blb"), {resource, test::ResourceType::animation, 1, data, std::int64_t(data.size())})
+        .addAlias(aliased, resource, test::ResourceType::animation, QStringLiteral("c.blb"));
+    const EngineOutcome outcome = dump();
+    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    const QDir rgb(dumpFolder() + QStringLiteral("/rgb"));
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0001*")}), QStringList{QStringLiteral("11A00010_0.png")});
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0002*")}),
+              QStringList({QStringLiteral("11A00020_0.png"), QStringLiteral("11A00020_1.png")}));
+    EXPECT_TRUE(rgb.entryList({QStringLiteral("11A0003*")}).isEmpty()) << "no entry names it: the game never shows it";
+    expectFrame(dumpFolder(), QStringLiteral("11A00010_0.png"), framed(6, 6, 11), ownPalette);
+    expectFrame(dumpFolder(), QStringLiteral("11A00020_1.png"), framed(6, 8, 13), ownPalette);
+    EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/pal/11A00020.bin")), bytes(ownPalette));
+}
+
 // A recorded palette of another size is no palette: the group is left out.
 TEST_F(SpriteDump, aRecordedPaletteOfTheWrongSizeIsNotUsed)
 {
