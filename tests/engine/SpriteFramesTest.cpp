@@ -169,7 +169,7 @@ TEST(Animation, framesAndPaletteAreReadAsTheGameStoresThem)
     EXPECT_EQ(Bytes(reader.palette(), reader.palette() + 1024), palette);
     for (int i = 0; i < 2; ++i) {
         int width, height;
-        reader.frameSize(i, width, height);
+        ASSERT_TRUE(reader.frameSize(i, width, height));
         EXPECT_EQ(width, frames[i].width);
         EXPECT_EQ(height, frames[i].height);
         Bytes decoded(std::size_t(width) * height);
@@ -225,6 +225,30 @@ TEST(Animation, framePixelsOutsideTheResourceAreRefused)
     ASSERT_TRUE(reader.open(data.data(), data.size(), 0xABCD0001));
     Bytes decoded(16);
     EXPECT_FALSE(reader.decodeFrame(0, decoded.data()));
+}
+
+// Size fields beyond any picture of the game would have the dump allocate
+// gigabytes for nothing.
+TEST(Sizes, framesAndBitmapsLargerThanAnyPictureOfTheGameAreMalformed)
+{
+    Bytes data = pellamy::test::animationResource(0xABCD0001, {frame(4, 4, 1)}, {});
+    data[20 + 10] = 0xFF; // width 32767
+    data[20 + 11] = 0x7F;
+    data[20 + 12] = 0xFF; // height 32767
+    data[20 + 13] = 0x7F;
+    AnimationReader reader;
+    ASSERT_TRUE(reader.open(data.data(), data.size(), 0xABCD0001));
+    int width = -1, height = -1;
+    EXPECT_FALSE(reader.frameSize(0, width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_FALSE(reader.decodeFrame(0, nullptr));
+
+    Bytes bitmap{0x13, 0}; // size, pixels, run-length coded
+    putU16(bitmap, 30000);
+    putU16(bitmap, 400);
+    putU32(bitmap, 0);
+    BitmapInfo info;
+    EXPECT_FALSE(parseBitmap(bitmap.data(), bitmap.size(), info));
 }
 
 Bytes paletteWith(std::initializer_list<std::pair<int, std::array<std::uint8_t, 3>>> colours)

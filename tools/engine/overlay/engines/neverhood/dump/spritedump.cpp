@@ -128,7 +128,10 @@ bool SpriteDump::dumpAnimation(uint32 hash, const byte *data, uint32 size) {
 		return false;
 	for (int frame = 0; frame < animation.frameCount(); frame++) {
 		int width, height;
-		animation.frameSize(frame, width, height);
+		if (!animation.frameSize(frame, width, height)) {
+			skipUnreadable("animation frame of", hash);
+			continue;
+		}
 		if (width == 0)
 			continue; // nothing to see
 		byte *indices = new byte[width * height];

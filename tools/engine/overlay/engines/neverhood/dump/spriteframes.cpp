@@ -94,23 +94,26 @@ const uint8_t *AnimationReader::frameRecord(int index) const {
 	return index >= 0 && index < _frameCount ? _frameList + index * kFrameRecordBytes : nullptr;
 }
 
-void AnimationReader::frameSize(int index, int &width, int &height) const {
+bool AnimationReader::frameSize(int index, int &width, int &height) const {
 	width = height = 0;
-	if (const uint8_t *record = frameRecord(index)) {
-		// Signed, as the engine reads them; a negative size draws nothing
-		const int16_t w = (int16_t)u16(record + 10), h = (int16_t)u16(record + 12);
-		if (w > 0 && h > 0) {
-			width = w;
-			height = h;
-		}
-	}
+	const uint8_t *record = frameRecord(index);
+	if (!record)
+		return false;
+	// Signed, as the engine reads them; a negative size draws nothing
+	const int16_t w = (int16_t)u16(record + 10), h = (int16_t)u16(record + 12);
+	if (w <= 0 || h <= 0)
+		return true;
+	if (w * h > kLargestPicture)
+		return false;
+	width = w;
+	height = h;
+	return true;
 }
 
 bool AnimationReader::decodeFrame(int index, uint8_t *indices) const {
 	const uint8_t *record = frameRecord(index);
 	int width, height;
-	frameSize(index, width, height);
-	if (!record || width == 0)
+	if (!frameSize(index, width, height) || width == 0)
 		return false;
 	const size_t offset = (size_t)_spriteData + u32(record + 28);
 	if (offset >= _size)
@@ -131,6 +134,8 @@ bool parseBitmap(const uint8_t *data, size_t size, BitmapInfo &info) {
 			return false;
 		info.width = (int16_t)u16(data + at);
 		info.height = (int16_t)u16(data + at + 2);
+		if (info.width * info.height > kLargestPicture)
+			return false;
 		at += 4;
 	}
 	if (flags & kHasPosition) {

@@ -35,6 +35,10 @@
 namespace Neverhood {
 namespace Dump {
 
+// More pixels than any picture of the game holds (its largest backgrounds
+// are a few times 640 x 480): a size field beyond this is malformed.
+const int kLargestPicture = 2048 * 2048;
+
 // One animation of an animation resource, as AnimResource::load finds it.
 class AnimationReader {
 public:
@@ -47,8 +51,9 @@ public:
 	int frameCount() const { return _frameCount; }
 	// The animation's own palette (1024 bytes: r, g, b, unused), or null.
 	const uint8_t *palette() const { return _palette; }
-	// The size of frame `index` (0 x 0 for an empty frame).
-	void frameSize(int index, int &width, int &height) const;
+	// The size of frame `index` (0 x 0 for an empty frame); false for a
+	// frame larger than any picture of the game (kLargestPicture).
+	bool frameSize(int index, int &width, int &height) const;
 	// Frame `index` as palette indices (width x height, 0 transparent);
 	// false when its pixel data is malformed.
 	bool decodeFrame(int index, uint8_t *indices) const;
@@ -74,7 +79,8 @@ struct BitmapInfo {
 	size_t pixelBytes;
 };
 
-// False when the header or the palette does not fit.
+// False when the header or the palette does not fit, or the size is beyond
+// kLargestPicture.
 bool parseBitmap(const uint8_t *data, size_t size, BitmapInfo &info);
 
 // The bitmap's pixels as palette indices (width x height); false when they
