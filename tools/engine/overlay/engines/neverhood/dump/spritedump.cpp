@@ -27,6 +27,8 @@
 #include "neverhood/resource.h"
 #include "neverhood/resourceman.h"
 
+#include "common/config-manager.h"
+
 namespace Neverhood {
 namespace Dump {
 
@@ -42,7 +44,8 @@ bool isSmall(int width, int height) {
 class SpriteDump {
 public:
 	SpriteDump(NeverhoodEngine *vm, const Common::String &folder)
-		: _vm(vm), _folder(folder), _own(0), _recorded(0), _leftOut(0), _unreadable(0), _frames(0) {}
+		: _vm(vm), _folder(folder), _recordedFolder(Hd::recordedPalettesFolder(ConfMan.get("pellamy_hd_path"))),
+		_own(0), _recorded(0), _leftOut(0), _unreadable(0), _frames(0) {}
 
 	Common::Error run();
 
@@ -59,6 +62,7 @@ private:
 
 	NeverhoodEngine *_vm;
 	Common::String _folder;
+	Common::String _recordedFolder; // palettes recorded in play; empty for none
 	byte _recordedPalette[kPaletteBytes];
 	Common::String _failedPath;
 	int _own, _recorded, _leftOut, _unreadable, _frames;
@@ -106,8 +110,8 @@ const byte *SpriteDump::choosePalette(uint32 group, const byte *own) {
 		_own++;
 		return own;
 	}
-	const Common::String recorded = Hd::recordedPaletteFile(group);
-	if (!recorded.empty() && readExactly(recorded, _recordedPalette, kPaletteBytes)) {
+	if (!_recordedFolder.empty()
+		&& readExactly(Hd::recordedPalettePath(_recordedFolder, group), _recordedPalette, kPaletteBytes)) {
 		_recorded++;
 		return _recordedPalette;
 	}
