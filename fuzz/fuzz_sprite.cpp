@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The game asks for an animation by a hash its list holds: the first one.
     const std::uint32_t hash = size >= 16 ? std::uint32_t(data[12] | data[13] << 8 | data[14] << 16 | data[15] << 24) : 0;
     AnimationReader animation;
-    if (animation.open(data, size, hash)) {
+    if (animation.open(data, size, hash) == AnimationReader::kOpened) {
         for (int frame = 0; frame < animation.frameCount(); ++frame) {
             int width, height;
             if (!animation.frameSize(frame, width, height) || width == 0)

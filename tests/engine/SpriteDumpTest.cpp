@@ -200,13 +200,21 @@ TEST_F(SpriteDump, anAliasIsTheGroupOfTheAnimationItNames)
         ownPalette);
     game.add(QStringLiteral("a.blb"), {resource, test::ResourceType::animation, 1, data, std::int64_t(data.size())})
         .addAlias(aliased, resource, test::ResourceType::animation, QStringLiteral("c.blb"));
+    // A resource whose list does not hold its own hash: only its alias names an animation.
+    constexpr std::uint32_t nameless = 0x11A00040, named = 0x11A00050;
+    const Bytes other = test::animationResource({{named, {framed(6, 6, 15)}}}, ownPalette);
+    game.add(QStringLiteral("a.blb"), {nameless, test::ResourceType::animation, 1, other, std::int64_t(other.size())})
+        .addAlias(named, nameless, test::ResourceType::animation);
     const EngineOutcome outcome = dump();
     ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    EXPECT_TRUE(outcome.lines.filter(QStringLiteral("WARNING: Sprite dump")).isEmpty()) << describe(outcome);
     const QDir rgb(dumpFolder() + QStringLiteral("/rgb"));
     EXPECT_EQ(rgb.entryList({QStringLiteral("11A0001*")}), QStringList{QStringLiteral("11A00010_0.png")});
     EXPECT_EQ(rgb.entryList({QStringLiteral("11A0002*")}),
               QStringList({QStringLiteral("11A00020_0.png"), QStringLiteral("11A00020_1.png")}));
     EXPECT_TRUE(rgb.entryList({QStringLiteral("11A0003*")}).isEmpty()) << "no entry names it: the game never shows it";
+    EXPECT_TRUE(rgb.entryList({QStringLiteral("11A0004*")}).isEmpty());
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0005*")}), QStringList{QStringLiteral("11A00050_0.png")});
     expectFrame(dumpFolder(), QStringLiteral("11A00010_0.png"), framed(6, 6, 11), ownPalette);
     expectFrame(dumpFolder(), QStringLiteral("11A00020_1.png"), framed(6, 8, 13), ownPalette);
     EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/pal/11A00020.bin")), bytes(ownPalette));

@@ -121,8 +121,12 @@ const byte *SpriteDump::choosePalette(uint32 group, const byte *own) {
 
 bool SpriteDump::dumpAnimation(uint32 hash, const byte *data, uint32 size) {
 	AnimationReader animation;
-	if (!data || !animation.open(data, size, hash)) {
-		skipUnreadable("animation", hash);
+	const AnimationReader::Result opened = data ? animation.open(data, size, hash) : AnimationReader::kMalformed;
+	// A resource need not list an animation by its own hash: then the game
+	// never shows one by that name
+	if (opened != AnimationReader::kOpened) {
+		if (opened == AnimationReader::kMalformed)
+			skipUnreadable("animation", hash);
 		return true;
 	}
 	const byte *palette = choosePalette(hash, animation.palette());

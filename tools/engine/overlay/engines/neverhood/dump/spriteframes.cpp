@@ -59,35 +59,35 @@ AnimationReader::AnimationReader()
 	: _data(nullptr), _size(0), _spriteData(0), _frameList(nullptr), _frameCount(0), _palette(nullptr) {
 }
 
-bool AnimationReader::open(const uint8_t *data, size_t size, uint32_t hash) {
+AnimationReader::Result AnimationReader::open(const uint8_t *data, size_t size, uint32_t hash) {
 	*this = AnimationReader();
 	if (!fits(0, 12, size))
-		return false;
+		return kMalformed;
 	const uint16_t animCount = u16(data);
 	const uint16_t animInfoStart = u16(data + 2);
 	const uint32_t spriteData = u32(data + 4);
 	const uint32_t paletteData = u32(data + 8);
 	if (!fits(12, animCount * kAnimListEntryBytes, size))
-		return false;
+		return kMalformed;
 	const uint8_t *entry = nullptr;
 	for (uint16_t i = 0; i < animCount && !entry; i++)
 		if (u32(data + 12 + i * kAnimListEntryBytes) == hash)
 			entry = data + 12 + i * kAnimListEntryBytes;
 	if (!entry)
-		return false;
+		return kNotListed;
 	const uint16_t frameCount = u16(entry + 4);
 	const size_t frameList = (size_t)animInfoStart + u16(entry + 6);
 	if (!fits(frameList, frameCount * kFrameRecordBytes, size))
-		return false;
+		return kMalformed;
 	if (paletteData > 0 && !fits(paletteData, kPaletteBytes, size))
-		return false;
+		return kMalformed;
 	_data = data;
 	_size = size;
 	_spriteData = spriteData;
 	_frameList = data + frameList;
 	_frameCount = frameCount;
 	_palette = paletteData > 0 ? data + paletteData : nullptr;
-	return true;
+	return kOpened;
 }
 
 const uint8_t *AnimationReader::frameRecord(int index) const {

@@ -44,9 +44,12 @@ class AnimationReader {
 public:
 	AnimationReader();
 
-	// False when the resource holds no animation `hash`, or its tables or
-	// its palette do not fit in the resource.
-	bool open(const uint8_t *data, size_t size, uint32_t hash);
+	enum Result {
+		kOpened,
+		kNotListed, // the resource's list holds no animation `hash`
+		kMalformed  // its tables or its palette do not fit in the resource
+	};
+	Result open(const uint8_t *data, size_t size, uint32_t hash);
 
 	int frameCount() const { return _frameCount; }
 	// The animation's own palette (1024 bytes: r, g, b, unused), or null.
