@@ -45,6 +45,19 @@ bool fits(size_t offset, size_t length, size_t size) {
 	return offset <= size && length <= size - offset;
 }
 
+// Calls `visit` with the index of each of the (up to eight) pixels around
+// pixel `i` of a `width` x `height` picture.
+template<typename Visit>
+void forNeighbours(size_t i, int width, int height, Visit visit) {
+	const int x = (int)(i % width), y = (int)(i / width);
+	for (int dy = -1; dy <= 1; dy++)
+		for (int dx = -1; dx <= 1; dx++) {
+			const int nx = x + dx, ny = y + dy;
+			if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
+				visit((size_t)ny * width + nx);
+		}
+}
+
 enum BitmapFlags {
 	kRunLength = 1,
 	kHasDimensions = 2,
@@ -234,35 +247,22 @@ void colourAndMask(const uint8_t *indices, int width, int height, const uint8_t 
 	while (ringSize > 0) {
 		// The pixels next to the ring that are still empty
 		size_t nextSize = 0;
-		for (size_t r = 0; r < ringSize; r++) {
-			const int x = ring[r] % width, y = ring[r] / width;
-			for (int dy = -1; dy <= 1; dy++)
-				for (int dx = -1; dx <= 1; dx++) {
-					const int nx = x + dx, ny = y + dy;
-					if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-						continue;
-					const size_t n = (size_t)ny * width + nx;
-					if (round[n] == 0) {
-						round[n] = 3; // taken into the next ring
-						next[nextSize++] = (uint32_t)n;
-					}
+		for (size_t r = 0; r < ringSize; r++)
+			forNeighbours(ring[r], width, height, [&](size_t n) {
+				if (round[n] == 0) {
+					round[n] = 3; // taken into the next ring
+					next[nextSize++] = (uint32_t)n;
 				}
-		}
+			});
 		for (size_t r = 0; r < nextSize; r++) {
-			const int x = next[r] % width, y = next[r] / width;
 			unsigned sum[3] = { 0, 0, 0 }, filled = 0;
-			for (int dy = -1; dy <= 1; dy++)
-				for (int dx = -1; dx <= 1; dx++) {
-					const int nx = x + dx, ny = y + dy;
-					if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-						continue;
-					const size_t n = (size_t)ny * width + nx;
-					if (round[n] == 1 || round[n] == 2) {
-						for (int c = 0; c < 3; c++)
-							sum[c] += rgb[3 * n + c];
-						filled++;
-					}
+			forNeighbours(next[r], width, height, [&](size_t n) {
+				if (round[n] == 1 || round[n] == 2) {
+					for (int c = 0; c < 3; c++)
+						sum[c] += rgb[3 * n + c];
+					filled++;
 				}
+			});
 			for (int c = 0; c < 3; c++)
 				rgb[3 * next[r] + c] = (uint8_t)((sum[c] + filled / 2) / filled);
 		}
