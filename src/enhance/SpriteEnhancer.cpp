@@ -3,11 +3,11 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "enhance/FolderEntries.h"
+#include "tasks/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "enhance/UpscalerRun.h"
-#include "model/FileTree.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "base/PellError.h"
 
 #include <QFile>
 #include <QFileInfo>

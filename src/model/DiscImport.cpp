@@ -2,13 +2,13 @@
 // the mount point, installing the data folder, detaching.
 #include "model/AppModel.h"
 
-#include "enhance/FolderEntries.h"
-#include "model/FileTree.h"
-#include "model/GameDisc.h"
+#include "tasks/FolderEntries.h"
+#include "tasks/FileTree.h"
+#include "formats/GameDisc.h"
 #include "model/ImageUnpacker.h"
 #include "model/MountStamp.h"
-#include "model/PellError.h"
-#include "model/SystemPath.h"
+#include "base/PellError.h"
+#include "base/SystemPath.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "enhance/FolderEntries.h"
-#include "model/PellError.h"
+#include "tasks/FolderEntries.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 #include "tasks/StopSignals.h"
 
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "model/PellError.h"
+#include "base/PellError.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include <algorithm>
 #include <cstring>

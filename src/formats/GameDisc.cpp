@@ -1,6 +1,6 @@
-#include "model/GameDisc.h"
+#include "formats/GameDisc.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "model/HdResults.h"
+#include "enhance/HdResults.h"
 
 #include <QDir>
 

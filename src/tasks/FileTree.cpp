@@ -1,8 +1,8 @@
-#include "model/FileTree.h"
+#include "tasks/FileTree.h"
 
-#include "model/PellError.h"
-#include "model/SystemPath.h"
-#include "model/UniqueFd.h"
+#include "base/PellError.h"
+#include "base/SystemPath.h"
+#include "base/UniqueFd.h"
 #include "tasks/Cancellation.h"
 
 #include <QFile>

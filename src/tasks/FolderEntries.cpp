@@ -1,7 +1,7 @@
-#include "enhance/FolderEntries.h"
+#include "tasks/FolderEntries.h"
 
-#include "model/FileTree.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "base/PellError.h"
 
 #include <QDir>
 #include <QDirIterator>
