@@ -37,21 +37,6 @@ Bytes frameIndices(int width, int height, int seed)
     return indices;
 }
 
-QImage expectedFrame(const SmackerVideo &video, std::size_t index)
-{
-    const Bytes *colours = nullptr;
-    for (std::size_t i = 0; i <= index; ++i)
-        if (video.frames[i].palette)
-            colours = &*video.frames[i].palette;
-    QImage image(video.width, video.height, QImage::Format_RGB32);
-    for (int y = 0; y < video.height; ++y)
-        for (int x = 0; x < video.width; ++x) {
-            const std::uint8_t *c = colours->data() + 4 * video.frames[index].indices[std::size_t(y * video.width + x)];
-            image.setPixel(x, y, qRgb(test::smackerChannel(c[0]), test::smackerChannel(c[1]), test::smackerChannel(c[2])));
-        }
-    return image;
-}
-
 // FFmpeg's decoding of the file, one picture per frame.
 std::vector<QImage> decodeWithFFmpeg(const Bytes &file, const QString &folder)
 {
@@ -81,7 +66,7 @@ TEST(SmackerWriter, anIndependentDecoderGetsEveryFrameBack)
     ASSERT_EQ(decoded.size(), video.frames.size());
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(decoded[i], expectedFrame(video, i));
+        EXPECT_EQ(decoded[i], test::shownFrame(video, i));
     }
 }
 

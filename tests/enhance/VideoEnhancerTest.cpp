@@ -326,7 +326,9 @@ TEST_F(VideoEnhancerTest, anEngineThatDumpedNothingIsNoFinishedRun)
     EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
 }
 
-TEST_F(VideoEnhancerTest, theProductsEngineRefusesTheDumpAsBadData)
+// The product's engine on a configuration without a game: an error line and no
+// dump.
+TEST_F(VideoEnhancerTest, theProductsEngineWithoutAGameIsBadData)
 {
     const HeadlessEngine product{test::stagedBundle().engine(), engine.configText, engine.configFile, engine.logFile};
     EXPECT_EQ(test::failureOf([&] { VideoEnhancer::run(product, workDir, outDir, bundle, progress(), {}); }),

@@ -241,4 +241,19 @@ Bytes writeSmacker(const SmackerVideo &video)
     return out;
 }
 
+QImage shownFrame(const SmackerVideo &video, std::size_t index)
+{
+    const Bytes *colours = nullptr;
+    for (std::size_t i = 0; i <= index; ++i)
+        if (video.frames[i].palette)
+            colours = &*video.frames[i].palette;
+    QImage image(video.width, video.height, QImage::Format_RGB32);
+    for (int y = 0; y < video.height; ++y)
+        for (int x = 0; x < video.width; ++x) {
+            const std::uint8_t *c = colours->data() + 4 * video.frames[index].indices[std::size_t(y * video.width + x)];
+            image.setPixel(x, y, qRgb(smackerChannel(c[0]), smackerChannel(c[1]), smackerChannel(c[2])));
+        }
+    return image;
+}
+
 } // namespace pellamy::test
