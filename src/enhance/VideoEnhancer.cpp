@@ -3,7 +3,7 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "tasks/FolderEntries.h"
+#include "base/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "enhance/UpscalerRun.h"
 #include "tasks/FileTree.h"
@@ -162,7 +162,7 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
     }
     tally.lastChange = now();
     FileTree::remove(upscaled);
-    FolderEntries::replaceFolder(staging, result);
+    FileTree::replaceFolder(staging, result);
 
     ++tally.done;
     ++tally.processed;

@@ -18,6 +18,12 @@ enum class Copy {
     hardLinks, // link each file where possible, falling back to copying bytes
 };
 
+// Puts the folder `from` in the place of `to`, which may exist: the two are
+// exchanged in one step where the file system can, then the old one is
+// removed, so `to` never goes missing and a failed move loses nothing.
+// Throws PellError::system when `from` cannot be moved.
+void replaceFolder(const QString &from, const QString &to);
+
 // Creates `path` with its missing parents; throws PellError::system with the
 // system's text when that fails.
 void makePath(const QString &path);
