@@ -3,11 +3,11 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "enhance/FolderEntries.h"
+#include "base/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "enhance/UpscalerRun.h"
-#include "model/FileTree.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "base/PellError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -197,7 +197,7 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
     assemble(names, folders, progress, stop);
     keepPaletteCounts(folders);
 
-    FolderEntries::replaceFolder(folders.staging, outDir);
+    FileTree::replaceFolder(folders.staging, outDir);
     for (const QString &folder : {folders.dump, folders.colourUpscaled, folders.maskUpscaled})
         FileTree::remove(folder);
     progress({doneStage, total, total});

@@ -2,7 +2,7 @@
 
 #include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -2,7 +2,7 @@
 #include "enhance/PipelineTestSupport.h"
 #include "enhance/SpriteEnhancer.h"
 #include "formats/ImageFiles.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 

@@ -2,9 +2,9 @@
 #include "enhance/PipelineTestSupport.h"
 #include "enhance/VideoEnhancer.h"
 #include "formats/ImageFiles.h"
-#include "model/FileTree.h"
-#include "model/HdResults.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "enhance/HdResults.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 

@@ -3,7 +3,7 @@
 #include "enhance/EventLoop.h"
 #include "tasks/MainThread.h"
 #include "tasks/WorkerTask.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QObject>
 

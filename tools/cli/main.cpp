@@ -3,7 +3,7 @@
 
 #include "Version.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 #include "tasks/WorkerTask.h"
 
 #include <QCoreApplication>
