@@ -76,12 +76,7 @@ protected:
     {
         ModelTest::SetUp();
         setDefault(Settings::hdEnabled, false); // no background run first
-        test::SyntheticGame game = test::sceneGame(test::logoScene, test::testPattern(640, 480, 1));
-        game.addAnimation(walking, {block(12, 10, 6, 7), block(8, 14, 4, 8)}, walkingPalette)
-            .addBitmap(sign, signPicture)
-            .addBitmapWithoutPalette(shadow, test::testPattern(6, 4, 3))
-            .addVideo(intro, introVideo);
-        game.write(gameFolder);
+        chainGame().write(gameFolder);
 
         const QString prefix = scratch().file(QStringLiteral("prefix"));
         ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
@@ -94,6 +89,17 @@ protected:
                           "#!/bin/sh\n"
                           "printf 'pellamy_test_any_data=true\\n' >> \"${1#--config=}\"\n"
                           "exec '" + test::stagedBundle().engine().toUtf8() + "' \"$@\"\n");
+    }
+
+    // The first logo with sprites and a video.
+    test::SyntheticGame chainGame() const
+    {
+        test::SyntheticGame game = test::sceneGame(test::logoScene, logo);
+        game.addAnimation(walking, {block(12, 10, 6, 7), block(8, 14, 4, 8)}, walkingPalette)
+            .addBitmap(sign, signPicture)
+            .addBitmapWithoutPalette(shadow, test::testPattern(6, 4, 3))
+            .addVideo(intro, introVideo);
+        return game;
     }
 
     QString executables() { return scratch().file(QStringLiteral("prefix/libexec/pellamy")); }
@@ -115,6 +121,7 @@ protected:
             + QString::fromUtf8(test::readFile(support(QStringLiteral("videos.log"))));
     }
 
+    const test::IndexedPicture logo = test::testPattern(640, 480, 1);
     const Bytes walkingPalette = colours(30);
     const test::IndexedPicture signPicture = test::testPattern(10, 6, 2);
     const SmackerVideo introVideo = plainVideo(16, 3);
