@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,6 +29,7 @@ using test::EngineRequest;
 constexpr int steadyFrame = 40;
 constexpr std::uint32_t animationHash = 0x5A17C0DE;
 constexpr std::uint32_t bitmapHash = 0x0B17A9E5;
+constexpr std::uint32_t ownPaletteHash = 0x0C010B15; // an animation with a palette of its own
 constexpr int frameWidth = 24;
 constexpr int frameHeight = 16;
 
@@ -114,6 +117,7 @@ protected:
     {
         test::sceneGame(test::logoScene, logo)
             .addAnimation(animationHash, {frame})
+            .addAnimation(ownPaletteHash, {frame}, logo.palette)
             .addBitmapWithoutPalette(bitmapHash, {frameWidth, frameHeight, frame.indices})
             .write(runner.dataFolder());
     }
@@ -133,10 +137,10 @@ protected:
         ASSERT_TRUE(hd.image().save(groupFolder(hash) + QStringLiteral("/0.png")));
     }
 
-    QImage capture(const Placement &placement, std::uint32_t hash = animationHash)
+    QImage capture(const Placement &placement, std::uint32_t hash = animationHash, bool hd = true)
     {
         const EngineOutcome outcome = runner.run(
-            EngineRequest{.hd = true, .hdSprites = true, .captureFrame = steadyFrame, .extraKeys = placement.key(hash)});
+            EngineRequest{.hd = hd, .hdSprites = hd, .captureFrame = steadyFrame, .extraKeys = placement.key(hash)});
         EXPECT_TRUE(outcome.finished && outcome.exitStatus == QProcess::NormalExit && outcome.exitCode == 0)
             << describe(outcome);
         EXPECT_FALSE(outcome.capture.isNull()) << "no capture; " << describe(outcome);
@@ -336,6 +340,55 @@ TEST_F(EngineSprite, anHdSpriteArrivingWhileTheGameRunsAppears)
     const EngineOutcome outcome = runner.finish();
     ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
     EXPECT_TRUE(test::samePixels(outcome.capture, expected(originalBackground(), {}, true)));
+}
+
+// Sprites mostly have no palette of their own: the sprite dump needs the
+// one the game shows them in, which the game records in sprite-palettes
+// beside the HD backgrounds' folder, HD or not. The sprite is placed while
+// the logo fades in from black: only the palette at the end of the fade may
+// be recorded.
+TEST_F(EngineSprite, thePaletteASpriteIsShownInIsRecordedOnceTheFadeIsOver)
+{
+    const QString folder = runner.supportDir() + QStringLiteral("/sprite-palettes");
+    const auto recorded = [&](std::uint32_t hash) {
+        return folder + u'/' + test::hdPictureName(hash).chopped(4) + QStringLiteral(".bin");
+    };
+    const QByteArray steady(reinterpret_cast<const char *>(logo.palette.data()), 1024);
+    for (const bool hd : {false, true}) {
+        SCOPED_TRACE(hd ? "HD" : "HD off");
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        for (std::uint32_t hash : {animationHash, bitmapHash, ownPaletteHash}) {
+            const QImage shown = capture({}, hash, hd);
+            ASSERT_FALSE(shown.isNull());
+        }
+        EXPECT_EQ(test::readFile(recorded(animationHash)), steady);
+        EXPECT_EQ(test::readFile(recorded(bitmapHash)), steady);
+        EXPECT_FALSE(QFile::exists(recorded(ownPaletteHash))) << "a palette of its own is not recorded";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "nothing else is left";
+    }
+}
+
+TEST_F(EngineSprite, aRecordedPaletteIsReplacedOnlyWhenItDiffers)
+{
+    const QString folder = runner.supportDir() + QStringLiteral("/sprite-palettes");
+    const QString file = folder + u'/' + test::hdPictureName(animationHash).chopped(4) + QStringLiteral(".bin");
+    const QByteArray steady(reinterpret_cast<const char *>(logo.palette.data()), 1024);
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    test::writeFile(file, QByteArray(1024, '\x11'));
+    capture({}, animationHash, false);
+    EXPECT_EQ(test::readFile(file), steady) << "a different palette is replaced";
+
+    // The same palette stored: the file is left as it is.
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile stored(file);
+        ASSERT_TRUE(stored.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(stored.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    capture({}, animationHash, false);
+    EXPECT_EQ(test::readFile(file), steady);
+    EXPECT_EQ(QFileInfo(file).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch()) << "rewritten";
 }
 
 } // namespace

@@ -20,7 +20,9 @@
  */
 
 #include "neverhood/hd/drawn.h"
+#include "neverhood/hd/recordedpalettes.h"
 #include "neverhood/resource.h"
+#include "neverhood/screen.h"
 
 namespace Neverhood {
 namespace Hd {
@@ -44,15 +46,30 @@ Drawn backgroundDrawn(SpriteResource &bitmap) {
 	return bitmapDrawn(bitmap, kBackgroundPictures);
 }
 
-Drawn spriteDrawn(SpriteResource &bitmap, bool flipX, bool flipY) {
-	Drawn drawn = bitmapDrawn(bitmap, kSpritePictures);
-	drawn.flipX = flipX;
-	drawn.flipY = flipY;
-	return drawn;
+void noteSpriteDrawn(Screen *screen, const Graphics::Surface *surface, SpriteResource &bitmap, bool flipX, bool flipY) {
+	if (!screen)
+		return;
+	if (PaletteRecorder *recorder = screen->paletteRecorder())
+		if (!bitmap.getPalette())
+			recorder->shown(bitmap.getFileHash());
+	if (Renderer *renderer = screen->hdRenderer()) {
+		Drawn drawn = bitmapDrawn(bitmap, kSpritePictures);
+		drawn.flipX = flipX;
+		drawn.flipY = flipY;
+		renderer->noteDrawn(surface, drawn);
+	}
 }
 
-void noteAnimationFrame(Renderer &renderer, const Graphics::Surface *surface, AnimResource &animation,
+void noteAnimationFrame(Screen *screen, const Graphics::Surface *surface, AnimResource &animation,
 		uint frameIndex, bool flipX, bool flipY) {
+	if (!screen)
+		return;
+	if (PaletteRecorder *recorder = screen->paletteRecorder())
+		if (!animation.getPaletteData())
+			recorder->shown(animation.getFileHash());
+	Renderer *renderer = screen->hdRenderer();
+	if (!renderer)
+		return;
 	const NDrawRect &size = animation.getFrameInfo(frameIndex).drawOffset;
 	Drawn drawn;
 	drawn.kind = kSpritePictures;
@@ -75,8 +92,8 @@ void noteAnimationFrame(Renderer &renderer, const Graphics::Surface *surface, An
 		drawn.pixels = (const byte *)unreplaced.getPixels();
 		drawn.pitch = unreplaced.pitch;
 	}
-	renderer.noteDrawn(surface, drawn);
-	renderer.noteAnimation(drawn.hash, animation);
+	renderer->noteDrawn(surface, drawn);
+	renderer->noteAnimation(drawn.hash, animation);
 	unreplaced.free();
 }
 

@@ -29,17 +29,22 @@
 namespace Neverhood {
 
 class AnimResource;
+class Screen;
 class SpriteResource;
 
 namespace Hd {
 
-// What the game's resources tell the renderer when it draws them.
+// What the game's resources tell the renderer and the palette recorder of
+// `screen` (either may be absent) when it draws them.
 
 /** A bitmap drawn as a background: its HD picture by the bitmap's hash. */
 Drawn backgroundDrawn(SpriteResource &bitmap);
 
-/** A bitmap drawn as a sprite: frame 0 of the group named by its hash. */
-Drawn spriteDrawn(SpriteResource &bitmap, bool flipX, bool flipY);
+/**
+ * `surface` now holds a bitmap drawn as a sprite, with the flips given:
+ * frame 0 of the group named by its hash.
+ */
+void noteSpriteDrawn(Screen *screen, const Graphics::Surface *surface, SpriteResource &bitmap, bool flipX, bool flipY);
 
 /**
  * `surface` now holds frame `frameIndex` of `animation`, drawn with the
@@ -47,7 +52,7 @@ Drawn spriteDrawn(SpriteResource &bitmap, bool flipX, bool flipY);
  * what the renderer keeps of it, so that the replaced pixels, which the HD
  * picture does not show, keep the original.
  */
-void noteAnimationFrame(Renderer &renderer, const Graphics::Surface *surface, AnimResource &animation,
+void noteAnimationFrame(Screen *screen, const Graphics::Surface *surface, AnimResource &animation,
 	uint frameIndex, bool flipX, bool flipY);
 
 } // End of namespace Hd
