@@ -27,6 +27,7 @@
 #include "neverhood/resourceman.h"
 #include "neverhood/scene.h"
 #include "neverhood/screen.h"
+#include "neverhood/smackerplayer.h"
 #include "neverhood/sprite.h"
 #include "neverhood/hd/renderer.h"
 
@@ -94,6 +95,27 @@ public:
 
 } // End of anonymous namespace
 
+static Scene *sceneOf(GameModule *game) {
+	Module *module = static_cast<Module *>(game->_childObject);
+	return module ? static_cast<Scene *>(module->_childObject) : nullptr;
+}
+
+void Diagnostics::placeVideo(NeverhoodEngine *vm, GameModule *game) const {
+	if (!ConfMan.hasKey("pellamy_test_video"))
+		return;
+	const Common::String value = ConfMan.get("pellamy_test_video");
+	uint32 hash;
+	int consumed = 0;
+	if (sscanf(value.c_str(), "%x%n", &hash, &consumed) != 1
+		|| (value.c_str()[consumed] && strcmp(value.c_str() + consumed, ",doubled") != 0))
+		error("pellamy_test_video=%s is not <hash>[,doubled]", value.c_str());
+	Scene *scene = sceneOf(game);
+	if (!scene || !vm->_res->exists(hash))
+		error("pellamy_test_video: no scene to play it in, or no video %08X", hash);
+	// Kept at its last frame: played again and again
+	scene->addSmackerPlayer(new SmackerPlayer(vm, scene, hash, value.contains(",doubled"), true));
+}
+
 void Diagnostics::placeSprite(NeverhoodEngine *vm, GameModule *game) const {
 	if (!ConfMan.hasKey("pellamy_test_sprite"))
 		return;
@@ -108,8 +130,7 @@ void Diagnostics::placeSprite(NeverhoodEngine *vm, GameModule *game) const {
 	const char *repl = strstr(flags.c_str(), ",repl=");
 	if (repl && (sscanf(repl, ",repl=%d:%d", &replOld, &replNew) != 2 || replOld < 0 || replOld > 255 || replNew < 0 || replNew > 255))
 		error("pellamy_test_sprite=%s: repl is not <old>:<new>, two colour indices", value.c_str());
-	Module *module = static_cast<Module *>(game->_childObject);
-	Scene *scene = module ? static_cast<Scene *>(module->_childObject) : nullptr;
+	Scene *scene = sceneOf(game);
 	if (!scene)
 		error("pellamy_test_sprite: the game has no scene to show it in");
 	ResourceHandle resource;

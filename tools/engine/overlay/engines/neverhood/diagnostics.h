@@ -53,6 +53,13 @@ public:
 	void placeSprite(NeverhoodEngine *vm, GameModule *game) const;
 
 	/**
+	 * pellamy_test_video=<hash>[,doubled]: plays the video `hash` (looping)
+	 * in the scene the game starts in, at its own size in the middle of the
+	 * screen or doubled from the top left corner.
+	 */
+	void placeVideo(NeverhoodEngine *vm, GameModule *game) const;
+
+	/**
 	 * Counts a frame the game has drawn; true when it was the one to capture
 	 * (written to the file, or an "Error:" line said why not) and the game is
 	 * to end.

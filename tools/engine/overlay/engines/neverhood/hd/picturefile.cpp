@@ -104,17 +104,21 @@ uint32 *readPremultipliedPng(const Common::String &path, int width, int height, 
 namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not
-// return: jump back to the reader, which gives up on the file.
+// return: jump back to the reader, which gives up on the file. A warning
+// (a file cut short, corrupt data) decodes to a half picture: given up on too.
 struct JpegError {
 	jpeg_error_mgr manager;
 	jmp_buf back;
+	bool warned;
 };
 
 void jpegFailed(j_common_ptr info) {
 	longjmp(reinterpret_cast<JpegError *>(info->err)->back, 1);
 }
 
-void jpegWarning(j_common_ptr, int) {
+void jpegMessage(j_common_ptr info, int level) {
+	if (level < 0)
+		reinterpret_cast<JpegError *>(info->err)->warned = true;
 }
 
 // Decodes `file` into `pixels` (allocated here); false on any error. Kept
@@ -124,7 +128,8 @@ bool decodeJpeg(const byte *file, uint32 size, int width, int height, const Pixe
 	JpegError error;
 	info.err = jpeg_std_error(&error.manager);
 	error.manager.error_exit = jpegFailed;
-	error.manager.emit_message = jpegWarning;
+	error.manager.emit_message = jpegMessage;
+	error.warned = false;
 	if (setjmp(error.back)) {
 		jpeg_destroy_decompress(&info);
 		return false;
@@ -156,7 +161,7 @@ bool decodeJpeg(const byte *file, uint32 size, int width, int height, const Pixe
 	}
 	jpeg_finish_decompress(&info);
 	jpeg_destroy_decompress(&info);
-	return true;
+	return !error.warned;
 }
 
 } // End of anonymous namespace

@@ -92,8 +92,7 @@ Renderer::~Renderer() {
 	for (AnimationMap::iterator it = _animations.begin(); it != _animations.end(); ++it)
 		for (uint i = 0; i < it->_value.sizes.size(); i++)
 			_sprites->release(it->_key, i);
-	if (_video)
-		forgetVideo(_video);
+	letGoOfVideoFrames();
 	delete _pictures;
 	delete _sprites;
 	delete _videoFrames;
@@ -203,8 +202,7 @@ void Renderer::letGoOfIdleAnimations() {
 
 void Renderer::wantVideoFrames(uint32 hash, uint32 first, int width, int height) {
 	if (_video != hash || _videoWidth != width || _videoHeight != height) {
-		if (_video)
-			forgetVideo(_video);
+		letGoOfVideoFrames();
 		_video = hash;
 		_videoFirst = first;
 		_videoFrameCount = 0;
@@ -240,20 +238,19 @@ void Renderer::noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uin
 	noteDrawn(surface, drawn);
 }
 
-void Renderer::forgetVideo(uint32 hash) {
-	Common::Array<const Graphics::Surface *> showing;
-	for (OriginMap::iterator it = _origins.begin(); it != _origins.end(); ++it)
-		if (it->_value->kind == kVideoFrames && it->_value->hash == hash)
-			showing.push_back(it->_key);
+void Renderer::letGoOfVideoFrames() {
+	for (uint32 f = _videoFirst; f < _videoFirst + _videoFrameCount; f++)
+		_videoFrames->release(_video, f);
+	_video = 0;
+	_videoFrameCount = 0;
+}
+
+void Renderer::forgetVideo(const Graphics::Surface *surface) {
+	OriginMap::iterator it = _origins.find(surface);
+	if (it != _origins.end() && it->_value->kind == kVideoFrames && it->_value->hash == _video)
+		letGoOfVideoFrames();
 	// The decoder's surface goes with the video: nothing may be known by its address
-	for (uint i = 0; i < showing.size(); i++)
-		forget(showing[i]);
-	if (_video == hash) {
-		for (uint32 f = _videoFirst; f < _videoFirst + _videoFrameCount; f++)
-			_videoFrames->release(hash, f);
-		_video = 0;
-		_videoFrameCount = 0;
-	}
+	forget(surface);
 }
 
 void Renderer::forget(const Graphics::Surface *surface) {
@@ -317,8 +314,12 @@ void Renderer::noteBlit(uint16 layer, const Common::Rect &area, const byte *sour
 	}
 }
 
-void Renderer::noteDoubledBlit(const Graphics::Surface *surface, const Common::Rect &area) {
-	const uint16 layer = layerFor(surface, -area.left, -area.top);
+void Renderer::noteDoubledBlit(const Graphics::Surface *surface, int left, int top) {
+	const uint16 layer = layerFor(surface, -left, -top);
+	Common::Rect area(left, top, left + 2 * surface->w, top + 2 * surface->h);
+	area.clip(Common::Rect(0, 0, kWidth, kHeight));
+	if (area.isEmpty())
+		return;
 	for (int y = area.top; y < area.bottom; y++) {
 		uint16 *sources = _sources + y * kWidth;
 		for (int x = area.left; x < area.right; x++)

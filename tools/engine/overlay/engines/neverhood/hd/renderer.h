@@ -102,8 +102,8 @@ public:
 	 * doubled or not; the frames after it are read ahead.
 	 */
 	void noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, int width, int height, bool doubled);
-	/** Video `hash` stopped: its frames are let go. */
-	void forgetVideo(uint32 hash);
+	/** The video whose frames `surface` holds stopped: its frames are let go. */
+	void forgetVideo(const Graphics::Surface *surface);
 	/** `surface` no longer holds what was noted (cleared, drawn anew, gone). */
 	void forget(const Graphics::Surface *surface);
 	/** The layer id for pixels blitted from `surface` with the given source offset (0: none). */
@@ -117,8 +117,8 @@ public:
 	 * Unless `opaque`, pixels of `transparentIndex` were not written.
 	 */
 	void noteBlit(uint16 layer, const Common::Rect &area, const byte *source, int sourcePitch, bool opaque, byte transparentIndex);
-	/** `area` of the screen shows `surface` doubled, its first pixel at the area's corner. */
-	void noteDoubledBlit(const Graphics::Surface *surface, const Common::Rect &area);
+	/** The screen shows `surface` doubled, its first pixel at left, top. */
+	void noteDoubledBlit(const Graphics::Surface *surface, int left, int top);
 	/** `area` of the screen was drawn from something without a layer. */
 	void noteUnlayered(const Common::Rect &area);
 	/** The whole screen was cleared. */
@@ -167,6 +167,7 @@ private:
 	void letGoOfIdleAnimations();
 	PictureStore *storeOf(PictureKind kind);
 	void wantVideoFrames(uint32 hash, uint32 first, int width, int height);
+	void letGoOfVideoFrames();
 
 	OSystem *_system;
 	Graphics::PixelFormat _format;
