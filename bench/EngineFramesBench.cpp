@@ -4,7 +4,9 @@
 // - backgrounds: 240 frames with every background in HD;
 // - sprites and video: the first logo for 100 frames with its background,
 //   an animated sprite (placed by pellamy_test_sprite) and a video at its own
-//   size (pellamy_test_video), all three with their HD pictures.
+//   size (pellamy_test_video), all three with their HD pictures;
+// - doubled video: the same with the video shown doubled over the whole
+//   screen, as the game's navigation scenes and cut scenes show theirs.
 // The game paces itself at 24 frames a second, so wall time grows only when
 // HD composition cannot keep up; the goal is at most 1.25 times.
 //
@@ -40,6 +42,7 @@ struct Scene {
     const char *name;
     int frames;
     bool spritesAndVideo;
+    bool doubled;
 };
 
 // Processor time of the ended children of this process, in seconds.
@@ -56,11 +59,12 @@ struct Sample {
     double processor = 0;
 };
 
-QString spriteAndVideoKeys()
+QString spriteAndVideoKeys(bool doubled)
 {
-    return QStringLiteral("pellamy_test_sprite=%1,240,140\npellamy_test_video=%2\n")
+    return QStringLiteral("pellamy_test_sprite=%1,240,140\npellamy_test_video=%2%3\n")
         .arg(spriteHash, 8, 16, QLatin1Char('0'))
-        .arg(videoHash, 8, 16, QLatin1Char('0'));
+        .arg(videoHash, 8, 16, QLatin1Char('0'))
+        .arg(doubled ? QStringLiteral(",doubled") : QString());
 }
 
 bool runOnce(test::EngineRunner &runner, const Scene &scene, bool hd, Sample &sample)
@@ -71,7 +75,7 @@ bool runOnce(test::EngineRunner &runner, const Scene &scene, bool hd, Sample &sa
                                       .hdSprites = hd && scene.spritesAndVideo,
                                       .hdVideos = hd && scene.spritesAndVideo,
                                       .captureFrame = frames,
-                                      .extraKeys = scene.spritesAndVideo ? spriteAndVideoKeys() : QString()};
+                                      .extraKeys = scene.spritesAndVideo ? spriteAndVideoKeys(scene.doubled) : QString()};
     const test::EngineOutcome outcome = runner.run(runner.config(request), 120000);
     sample = {double(outcome.milliseconds) / 1000, childrenProcessorTime() - before};
     const QSize expected = hd ? QSize(1280, 960) : QSize(640, 480);
@@ -158,7 +162,11 @@ int main(int argc, char *argv[])
             .save(runner.hdFolder() + u'/' + test::hdPictureName(hash));
     }
 
-    const Scene scenes[] = {{"backgrounds", 240, false}, {"sprites and video", 100, true}};
+    const Scene scenes[] = {
+        {"backgrounds", 240, false, false},
+        {"sprites and video", 100, true, false},
+        {"doubled video", 100, true, true},
+    };
     for (const Scene &scene : scenes) {
         std::vector<double> hdWall, plainWall, hdProcessor, plainProcessor;
         for (int round = 0; round < rounds; ++round) {

@@ -204,11 +204,39 @@ void writeLayerRunGeneral(const Frame &frame, const Layer &layer, int y, int x0,
 	}
 }
 
+// Pixels x0..x1 of row y from a doubled opaque layer (a video frame shown
+// doubled, every frame in full): each pixel's 2x2 output block is one pixel
+// of the picture.
+void writeDoubledRun(const Frame &frame, const Layer &layer, int y, int x0, int x1, const RowPair &out) {
+	const int sy = y + layer.offsetY;
+	if (sy < 0 || (sy >> 1) >= layer.originalHeight) {
+		writeOriginalRun(frame, y, x0, x1, out);
+		return;
+	}
+	const uint8_t *indices = frame.indices + y * frame.indexPitch;
+	const uint8_t *original = layer.original + (sy >> 1) * layer.originalPitch;
+	const uint32_t *hd = layer.picture->pixels + sy * layer.picture->pitch;
+	const uint32_t opaque = frame.layout.opaque;
+	for (int x = x0; x < x1; x++) {
+		const int sx = x + layer.offsetX;
+		const uint8_t index = indices[x];
+		if (sx < 0 || (sx >> 1) >= layer.originalWidth || original[sx >> 1] != index) {
+			writeOriginal(frame, x, y, out);
+			continue;
+		}
+		out.top[2 * x] = out.top[2 * x + 1] = out.bottom[2 * x] = out.bottom[2 * x + 1] = hd[sx] | opaque;
+	}
+}
+
 // Pixels x0..x1 of row y, all from `layer`: the HD picture where the screen
 // still shows the layer's own pixel, the original elsewhere.
 void writeLayerRun(const Frame &frame, const Layer &layer, int y, int x0, int x1, const RowPair &out) {
 	if (!hasPicture(layer)) {
 		writeOriginalRun(frame, y, x0, x1, out);
+		return;
+	}
+	if (layer.doubled && !layer.flipX && !layer.flipY && !layer.picture->transparent && !layer.fade) {
+		writeDoubledRun(frame, layer, y, x0, x1, out);
 		return;
 	}
 	if (layer.flipX || layer.flipY || layer.doubled || layer.picture->transparent) {

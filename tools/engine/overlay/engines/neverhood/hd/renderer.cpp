@@ -31,8 +31,11 @@ namespace Hd {
 static const int kWidth = 640;
 static const int kHeight = 480;
 // Forgotten origins kept for the layers that may still name them; past this
-// many the layers are rebuilt (the game redraws all it shows).
-static const uint kMaxRetired = 16;
+// many the layers are rebuilt (the game redraws all it shows). Every new
+// frame of an animated sprite retires one: enough for a few seconds of a
+// busy scene. Their snapshots are bounded too (video frames are large).
+static const uint kMaxRetired = 256;
+static const uint32 kMaxRetiredBytes = 16 << 20;
 // The frames of an animation stay read while it was drawn this recently.
 static const uint32 kAnimationIdleMillis = 10000;
 // Video frames read ahead of the one shown.
@@ -51,6 +54,8 @@ struct Origin {
 	byte palette[1024];
 	FadeTable *fade; // null while the palette in force is the original one
 	const StoredPicture *stored;
+	bool wantsPicture; // holds a want() of its picture
+	const uint32 *composed; // the picture's pixels when last composed
 	bool flipX, flipY, doubled;
 	// Sprites: the indices the frame shows (one bit each), and whether the
 	// palette in force is the picture's own on all of them.
@@ -62,7 +67,7 @@ Renderer::Renderer(OSystem *system, const Common::String &pictureFolder, const C
 		const Common::String &videoFolder, bool smooth)
 	: _system(system), _format(system->getScreenFormat()), _smooth(smooth), _nextIdleCheck(0),
 	  _video(0), _videoFirst(0), _videoFrameCount(0), _videoWidth(0), _videoHeight(0),
-	  _nextSerial(1), _resetRequest(false), _composeAll(true) {
+	  _retiredBytes(0), _nextSerial(1), _resetRequest(false), _composeAll(true) {
 	_layout.rShift = _format.rShift;
 	_layout.gShift = _format.gShift;
 	_layout.bShift = _format.bShift;
@@ -121,7 +126,8 @@ PictureStore *Renderer::storeOf(PictureKind kind) {
 }
 
 void Renderer::destroy(Origin *origin) {
-	storeOf(origin->kind)->release(origin->hash, origin->frame);
+	if (origin->wantsPicture)
+		storeOf(origin->kind)->release(origin->hash, origin->frame);
 	delete[] origin->pixels;
 	delete origin->fade;
 	delete origin;
@@ -159,6 +165,8 @@ void Renderer::noteDrawn(const Graphics::Surface *surface, const Drawn &drawn) {
 	// Sprite frames are read ahead with their animation, video frames on the
 	// timer thread; a background is read when the scene shows it.
 	origin->stored = storeOf(drawn.kind)->want(drawn.hash, drawn.frame, drawn.width, drawn.height, drawn.kind != kVideoFrames);
+	origin->wantsPicture = true;
+	origin->composed = origin->stored->picture.pixels;
 	origin->paletteMatches = false;
 	_origins[surface] = origin;
 	updateFade(origin);
@@ -257,9 +265,17 @@ void Renderer::forget(const Graphics::Surface *surface) {
 	OriginMap::iterator it = _origins.find(surface);
 	if (it == _origins.end())
 		return;
-	_retired.push_back(it->_value);
+	Origin *origin = it->_value;
 	_origins.erase(it);
-	if (_retired.size() > kMaxRetired)
+	if (origin->kind == kVideoFrames) {
+		// The next frame is drawn over it at once: its HD picture, a large
+		// one, need not wait for the layers to be rebuilt
+		_videoFrames->release(origin->hash, origin->frame);
+		origin->wantsPicture = false;
+	}
+	_retired.push_back(origin);
+	_retiredBytes += origin->width * origin->height;
+	if (_retired.size() > kMaxRetired || _retiredBytes > kMaxRetiredBytes)
 		_resetRequest = true;
 }
 
@@ -352,6 +368,7 @@ bool Renderer::beginFrame() {
 	for (uint i = 0; i < _retired.size(); i++)
 		destroy(_retired[i]);
 	_retired.clear();
+	_retiredBytes = 0;
 	_composeAll = true;
 	return true;
 }
@@ -383,6 +400,15 @@ void Renderer::updateMatch(Origin *origin) {
 	origin->paletteMatches = matches;
 }
 
+bool Renderer::pictureArrived(Origin *origin) {
+	if (origin->stored->picture.pixels == origin->composed)
+		return false;
+	origin->composed = origin->stored->picture.pixels;
+	// A sprite's palette arrives with its picture
+	updateMatch(origin);
+	return true;
+}
+
 void Renderer::refreshLayers() {
 	for (uint i = 1; i < _layers.size(); i++) {
 		_layers[i].fade = _layerKeys[i]->fade;
@@ -411,19 +437,20 @@ void Renderer::setPalette(const byte *palette) {
 }
 
 void Renderer::present(const Graphics::Surface &screen, const Common::List<Common::Rect> &changed, bool everything) {
-	const bool backgrounds = _pictures->publish();
-	const bool sprites = _sprites->publish();
-	const bool videoFrames = _videoFrames->publish();
-	if (sprites) {
-		// A sprite's palette arrives with its picture
+	// Pictures read ahead arrive all the time (video frames, an animation's
+	// frames); only those of what is on screen need it composed again.
+	const bool arrived = _pictures->publish() | _sprites->publish() | _videoFrames->publish();
+	if (arrived) {
+		bool shown = false;
 		for (OriginMap::iterator it = _origins.begin(); it != _origins.end(); ++it)
-			updateMatch(it->_value);
+			shown = pictureArrived(it->_value) || shown;
 		for (uint i = 0; i < _retired.size(); i++)
-			updateMatch(_retired[i]);
-		refreshLayers();
+			shown = pictureArrived(_retired[i]) || shown;
+		if (shown) {
+			refreshLayers();
+			_composeAll = true;
+		}
 	}
-	if (backgrounds || sprites || videoFrames)
-		_composeAll = true;
 	Frame frame;
 	frame.indices = (const uint8_t *)screen.getPixels();
 	frame.sources = _sources;

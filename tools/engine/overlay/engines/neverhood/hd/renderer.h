@@ -164,6 +164,8 @@ private:
 	/** The picture a layer of `origin` shows: none while a sprite's palette is not the one in force. */
 	static const Picture *shownPicture(const Origin *origin);
 	void refreshLayers();
+	/** Whether the picture of `origin` arrived since it was last composed. */
+	bool pictureArrived(Origin *origin);
 	void letGoOfIdleAnimations();
 	PictureStore *storeOf(PictureKind kind);
 	void wantVideoFrames(uint32 hash, uint32 first, int width, int height);
@@ -184,6 +186,7 @@ private:
 
 	OriginMap _origins;               // what each surface now holds
 	Common::Array<Origin *> _retired; // forgotten, but layers may still name them
+	uint32 _retiredBytes;             // the size of their snapshots
 	uint32 _nextSerial;
 
 	Common::Array<Layer> _layers;      // by layer id; 0: none
