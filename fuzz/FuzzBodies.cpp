@@ -4,7 +4,7 @@
 #include "formats/Bitmap.h"
 #include "formats/DCL.h"
 #include "model/ImageUnpacker.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/DclReference.h"
 
 #include <QBuffer>

@@ -7,6 +7,7 @@
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
 #include "model/DiscDrives.h"
+#include "tasks/WorkerTask.h"
 #include "ui/DesktopChoosers.h"
 #include "ui/Graphics.h"
 
@@ -49,27 +50,34 @@ int main(int argc, char *argv[])
     instance.listen();
     pellamy::ui::chooseRenderer();
 
-    QuitOnSignal quitOnSignal;
-    AppDelegate delegate;
-    pellamy::AppModel model(pellamy::Bundle::besideApplication());
-    model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
-    model.findGpuDevices();
+    int status = 0;
+    {
+        QuitOnSignal quitOnSignal;
+        AppDelegate delegate;
+        pellamy::AppModel model(pellamy::Bundle::besideApplication());
+        model.watchDrives(pellamy::DiscDrives::readable, std::chrono::seconds(3));
+        model.findGpuDevices();
 
-    QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
-                     [&](QObject *object, const QUrl &) {
-                         auto *window = qobject_cast<QQuickWindow *>(object);
-                         if (!window)
-                             return;
-                         delegate.setModel(&model);
-                         delegate.setWindow(window);
-                         // Shown by its own `visible`; a window mapped just now is on top already.
-                         window->requestActivate();
-                     });
-    QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
-    engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
-    return app.exec();
+        QQmlApplicationEngine engine;
+        engine.setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}});
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app,
+                         [&](QObject *object, const QUrl &) {
+                             auto *window = qobject_cast<QQuickWindow *>(object);
+                             if (!window)
+                                 return;
+                             delegate.setModel(&model);
+                             delegate.setWindow(window);
+                             // Shown by its own `visible`; a window mapped just now is on top already.
+                             window->requestActivate();
+                         });
+        QObject::connect(&instance, &SingleInstance::activationRequested, &delegate, &AppDelegate::activate);
+        engine.load(QUrl(QStringLiteral("qrc:/Pellamy/MainWindow.qml")));
+        status = app.exec();
+    }
+    // Quitting asked the pipelines to stop; their threads end within moments,
+    // waited for here all at once, after the window has gone.
+    pellamy::WorkerTask::waitForAllThreads(std::chrono::seconds(2));
+    return status;
 }

@@ -1,6 +1,6 @@
 #include "engine/Bundle.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QCoreApplication>
 #include <QDir>

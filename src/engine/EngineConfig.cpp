@@ -24,8 +24,8 @@ QString engineConfig(const EngineSettings &settings, const QString &gameFolder, 
 {
     const QString spritesPath = below(settings.supportDir, "hd-sprites");
     const bool videosActive = settings.hdVideos && settings.hdVideoCount != 0;
-    const bool spritesReady = settings.hdSprites && settings.spritesComplete
-        && settings.spritesVersion == currentSpritesVersion && QFileInfo::exists(spritesPath);
+    const bool useSprites = settings.hdSprites && pellamy::spritesReady(settings.spritesComplete, settings.spritesVersion)
+        && QFileInfo::exists(spritesPath);
     const QString smooth = flag(settings.smoothPicture);
 
     QString text;
@@ -46,13 +46,13 @@ QString engineConfig(const EngineSettings &settings, const QString &gameFolder, 
     text += QStringLiteral("path=") + plainPath(gameFolder) + QLatin1Char('\n');
     text += QStringLiteral("extrapath=") + plainPath(settings.bundle.engineData()) + QLatin1Char('\n');
     // HD is on for finished videos or sprites even when backgrounds are off.
-    text += QStringLiteral("pellamy_hd=") + flag(useHD || videosActive || spritesReady) + QLatin1Char('\n');
+    text += QStringLiteral("pellamy_hd=") + flag(useHD || videosActive || useSprites) + QLatin1Char('\n');
     text += QStringLiteral("pellamy_hd_path=") + below(settings.supportDir, "hd") + QLatin1Char('\n');
     text += QStringLiteral("pellamy_smooth=") + smooth + QLatin1Char('\n');
     if (videosActive)
         text += QStringLiteral("pellamy_video_path=") + below(settings.supportDir, "hd-video");
     text += QLatin1Char('\n');
-    if (spritesReady)
+    if (useSprites)
         text += QStringLiteral("pellamy_sprite_path=") + spritesPath;
     return text;
 }

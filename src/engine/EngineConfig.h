@@ -24,6 +24,10 @@ struct EngineSettings {
 // The version of the HD sprite layout that the engine understands.
 inline constexpr qint64 currentSpritesVersion = 3;
 
+// Whether the HD sprites a run recorded ("spritesComplete", "spritesVersion")
+// are ready for the engine: sprites of another version are made again.
+inline bool spritesReady(bool complete, qint64 version) { return complete && version == currentSpritesVersion; }
+
 // The complete text of the engine's configuration file (pellamy.ini and the
 // base of the dump configurations). Builds text only; the one thing it asks
 // the file system is whether the HD sprite folder exists, and only when the

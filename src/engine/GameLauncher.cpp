@@ -1,7 +1,7 @@
 #include "engine/GameLauncher.h"
 
 #include "engine/GameEnd.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "enhance/ChildProcess.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "tasks/Cancellation.h"
 
 #include <QFile>

@@ -9,9 +9,9 @@
 #include "formats/BLBArchive.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
-#include "model/FileTree.h"
-#include "model/GameDisc.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "formats/GameDisc.h"
+#include "base/PellError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QImage>
 #include <QSize>

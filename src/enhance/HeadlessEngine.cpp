@@ -1,6 +1,6 @@
 #include "enhance/HeadlessEngine.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QSaveFile>
 

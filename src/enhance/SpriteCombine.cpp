@@ -3,7 +3,7 @@
 
 #include "enhance/UpscaledPictures.h"
 #include "formats/ImageFiles.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QColorSpace>
 #include <QPainter>

@@ -3,20 +3,23 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "enhance/FolderEntries.h"
+#include "base/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "enhance/UpscalerRun.h"
-#include "model/FileTree.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "base/PellError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
 namespace pellamy::SpriteEnhancer {
 
 namespace {
+
+Q_LOGGING_CATEGORY(log, "pellamy.sprites")
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -42,6 +45,7 @@ struct Folders {
     QString mask() const { return dump + QStringLiteral("/mask"); }
     QString palettes() const { return dump + QStringLiteral("/pal"); }
     QString doneMarker() const { return dump + QStringLiteral("/done"); }
+    QString paletteCounts() const { return dump + u'/' + paletteCountsName; }
 };
 
 // Watches the dump until the engine ends; a dump whose frame count stays the
@@ -129,7 +133,34 @@ void assemble(const QStringList &names, const Folders &folders, const Progress &
     }
 }
 
+// The dump's palette counts go with the result, so that the player can learn
+// that characters the game has not shown yet are still to come.
+void keepPaletteCounts(const Folders &folders)
+{
+    // A failed copy only loses the count.
+    QFile::copy(folders.paletteCounts(), folders.staging + u'/' + paletteCountsName);
+    if (const auto leftOut = groupsLeftOut(folders.staging); leftOut && *leftOut > 0)
+        qCInfo(log).noquote() << QStringLiteral(
+            "%1 sprite groups left out: no palette known for them until the game has shown them").arg(*leftOut);
+}
+
 } // namespace
+
+std::optional<qint64> groupsLeftOut(const QString &outDir)
+{
+    QFile counts(outDir + u'/' + paletteCountsName);
+    if (!counts.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString key = QStringLiteral("left-out ");
+    for (const QString &line : QString::fromUtf8(counts.read(4096)).split(u'\n')) {
+        if (!line.startsWith(key))
+            continue;
+        bool number = false;
+        const qint64 value = line.mid(key.size()).trimmed().toLongLong(&number);
+        return number && value >= 0 ? std::optional(value) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 void run(const HeadlessEngine &engine, const QString &workDir, const QString &outDir, const Bundle &bundle,
          const Progress &progress, std::stop_token stop, std::chrono::milliseconds stallLimit)
@@ -164,8 +195,9 @@ void run(const HeadlessEngine &engine, const QString &workDir, const QString &ou
     upscaleFolder(folders.mask(), folders.maskUpscaled, maskStage, total, bundle, progress, stop);
 
     assemble(names, folders, progress, stop);
+    keepPaletteCounts(folders);
 
-    FolderEntries::replaceFolder(folders.staging, outDir);
+    FileTree::replaceFolder(folders.staging, outDir);
     for (const QString &folder : {folders.dump, folders.colourUpscaled, folders.maskUpscaled})
         FileTree::remove(folder);
     progress({doneStage, total, total});

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stop_token>
 
 namespace pellamy {
@@ -31,6 +32,17 @@ inline const QString doneStage = QStringLiteral("Done");
 
 // The configuration key that makes the engine dump sprites into a folder.
 inline const QString dumpKey = QStringLiteral("pellamy_dump_sprites");
+
+// The dump's count of its palettes ("own N", "recorded N", "left-out N", a
+// line each), kept beside the groups in the result (the engine reads only
+// the groups' folders). A group is left out while no palette is known for
+// it: the game records a group's palette when it shows the group, so more
+// characters become HD when they are made again after playing.
+inline const QString paletteCountsName = QStringLiteral("palettes.txt");
+
+// How many groups the result in `outDir` left out for want of a palette;
+// none when it does not say (an engine that does not count them).
+std::optional<qint64> groupsLeftOut(const QString &outDir);
 
 struct Update {
     QString stage;

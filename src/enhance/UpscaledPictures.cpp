@@ -1,6 +1,6 @@
 #include "enhance/UpscaledPictures.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QImageReader>
 

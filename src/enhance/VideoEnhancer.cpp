@@ -3,12 +3,12 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "tasks/Cancellation.h"
-#include "enhance/FolderEntries.h"
+#include "base/FolderEntries.h"
 #include "enhance/UpscaledPictures.h"
 #include "enhance/UpscalerRun.h"
-#include "model/FileTree.h"
-#include "model/HdResults.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "enhance/HdResults.h"
+#include "base/PellError.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -162,7 +162,7 @@ void handleVideo(const QString &video, const Folders &folders, Tally &tally, con
     }
     tally.lastChange = now();
     FileTree::remove(upscaled);
-    FolderEntries::replaceFolder(staging, result);
+    FileTree::replaceFolder(staging, result);
 
     ++tally.done;
     ++tally.processed;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enhance/HeadlessEngine.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QString>
 #include <QtGlobal>

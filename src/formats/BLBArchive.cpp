@@ -1,7 +1,7 @@
 #include "formats/BLBArchive.h"
 
 #include "formats/DCL.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QBuffer>
 #include <QFile>

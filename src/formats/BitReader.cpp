@@ -1,6 +1,6 @@
 #include "formats/BitReader.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 namespace pellamy {
 

@@ -105,7 +105,17 @@ std::optional<RGBImage> decode(const std::uint8_t *data, std::size_t size)
         } else {
             if (size - pixelData < pixelCount)
                 return std::nullopt;
-            indices.assign(data + pixelData, data + pixelData + pixelCount);
+            // The game's own reader steps through raw rows 4 bytes at a time
+            // (a row of 7 pixels takes 8 bytes). A resource long enough for
+            // that layout is read as the game reads it; one that holds
+            // exactly width x height bytes can only be packed rows.
+            const std::size_t paddedPitch = (std::size_t(width) + 3) & ~std::size_t(3);
+            const std::size_t paddedSize = paddedPitch * std::size_t(height - 1) + std::size_t(width);
+            const std::size_t pitch = size - pixelData >= paddedSize ? paddedPitch : std::size_t(width);
+            indices.resize(pixelCount);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(indices.data() + std::size_t(y) * std::size_t(width),
+                            data + pixelData + std::size_t(y) * pitch, std::size_t(width));
         }
 
         RGBImage image{width, height, Bytes(pixelCount * 4)};

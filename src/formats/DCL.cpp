@@ -1,6 +1,6 @@
 #include "formats/DCL.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <cstring>
 

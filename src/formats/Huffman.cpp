@@ -1,6 +1,6 @@
 #include "formats/Huffman.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <algorithm>
 

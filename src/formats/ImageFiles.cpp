@@ -1,7 +1,7 @@
 #include "formats/ImageFiles.h"
 
 #include "formats/OutputFile.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QColorSpace>
 #include <QImage>

@@ -1,11 +1,12 @@
 #include "model/AppModel.h"
 
+#include "engine/EngineConfig.h"
 #include "model/DiscDrives.h"
-#include "model/FileTree.h"
-#include "model/GameDisc.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "formats/GameDisc.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 #include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
 #include "tasks/ProcessLock.h"
@@ -35,6 +36,31 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
     , m_defaults(Settings::storeFile(), QSettings::IniFormat)
     , m_supportDir(supportDirectory())
 {
+    connect(m_backgrounds, &BackgroundRun::stageChanged, this, &AppModel::stageChanged);
+    connect(m_backgrounds, &BackgroundRun::doneChanged, this, &AppModel::doneChanged);
+    connect(m_backgrounds, &BackgroundRun::totalChanged, this, &AppModel::totalChanged);
+    connect(m_backgrounds, &BackgroundRun::secondsLeftChanged, this, &AppModel::secondsLeftChanged);
+    connect(m_backgrounds, &BackgroundRun::pictureProgressChanged, this, &AppModel::pictureProgressChanged);
+    connect(m_backgrounds, &BackgroundRun::isRunningChanged, this, &AppModel::isEnhancingChanged);
+    connect(m_backgrounds, &BackgroundRun::ended, this, &AppModel::finishEnhance);
+    connect(m_sprites, &SpriteRun::stageChanged, this, &AppModel::spriteStageChanged);
+    connect(m_sprites, &SpriteRun::doneChanged, this, &AppModel::spriteDoneChanged);
+    connect(m_sprites, &SpriteRun::totalChanged, this, &AppModel::spriteTotalChanged);
+    connect(m_sprites, &SpriteRun::isRunningChanged, this, &AppModel::isEnhancingSpritesChanged);
+    connect(m_sprites, &SpriteRun::isWaitingChanged, this, &AppModel::spritesWaitingChanged);
+    connect(m_sprites, &SpriteRun::ended, this, &AppModel::finishSpriteEnhance);
+    connect(m_videos, &VideoRun::doneChanged, this, &AppModel::videoDoneChanged);
+    connect(m_videos, &VideoRun::totalChanged, this, &AppModel::videoTotalChanged);
+    connect(m_videos, &VideoRun::secondsLeftChanged, this, &AppModel::videoSecondsLeftChanged);
+    connect(m_videos, &VideoRun::isRunningChanged, this, &AppModel::isEnhancingVideosChanged);
+    connect(m_videos, &VideoRun::ended, this, &AppModel::finishVideoEnhance);
+    connect(m_game, &GameLauncher::isPlayingChanged, this, &AppModel::isPlayingChanged);
+    connect(m_game, &GameLauncher::startFailed, this, &AppModel::setErrorMessage);
+    connect(m_game, &GameLauncher::gameEnded, this, [this](const QString &message) {
+        if (!message.isEmpty())
+            setErrorMessage(message);
+    });
+
     // Placed straight into the fields: storing them again or starting a
     // pipeline is what a user's change does, not the start-up.
     m_hdEnabled = Settings::storedSwitch(m_defaults, Settings::hdEnabled).value_or(true);
@@ -63,13 +89,14 @@ AppModel::~AppModel()
 }
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
-QVariant AppModel::secondsLeftValue() const { return optionalValue(m_secondsLeft); }
-QVariant AppModel::videoSecondsLeftValue() const { return optionalValue(m_videoSecondsLeft); }
+QVariant AppModel::secondsLeftValue() const { return optionalValue(secondsLeft()); }
+QVariant AppModel::videoSecondsLeftValue() const { return optionalValue(videoSecondsLeft()); }
 
 QString AppModel::discName() const { return m_defaults.value(QLatin1String(Settings::discName)).toString(); }
 bool AppModel::videoComplete() const { return Settings::flag(m_defaults, Settings::videoComplete); }
 bool AppModel::spritesComplete() const { return Settings::flag(m_defaults, Settings::spritesComplete); }
 qint64 AppModel::spritesVersion() const { return m_defaults.value(QLatin1String(Settings::spritesVersion)).toLongLong(); }
+bool AppModel::spritesReady() const { return pellamy::spritesReady(spritesComplete(), spritesVersion()); }
 
 void AppModel::setScreen(Screen screen) { setField(m_screen, screen, &AppModel::screenChanged); }
 
@@ -218,9 +245,8 @@ void AppModel::chooseDisc() { emit discChoiceRequested(); }
 std::vector<WorkerTask::Ended> AppModel::pipelineRuns() const
 {
     std::vector<WorkerTask::Ended> runs;
-    for (const TaskSlot *slot : {&m_enhanceTask, &m_spriteTask, &m_videoTask})
-        for (const WorkerTask::Ended &run : slot->running())
-            runs.push_back(run);
+    for (const auto &pipeline : {m_backgrounds->runs(), m_sprites->runs(), m_videos->runs()})
+        runs.insert(runs.end(), pipeline.begin(), pipeline.end());
     return runs;
 }
 
@@ -230,13 +256,9 @@ void AppModel::forgetDisc()
     // worker that waits for them and then removes it; an import that
     // follows waits for the removal. What they finished stays; a failure
     // they report on the way out is not the player's concern any more.
-    m_enhanceTask.cancel();
-    m_videoTask.cancel();
-    m_spriteTask.cancel();
-    setIsEnhancing(false);
-    setIsEnhancingVideos(false);
-    setIsEnhancingSprites(false);
-    setSpritesWaiting(false);
+    m_backgrounds->stop();
+    m_videos->stop();
+    m_sprites->stop();
     // An error belongs to the disc it came from.
     setErrorMessage({});
     m_forgetTask.start(
@@ -266,11 +288,10 @@ void AppModel::shutdown()
         m_pendingOpens.clear();
     }
     m_importTask.cancel();
-    m_enhanceTask.cancel();
-    m_videoTask.cancel();
-    m_spriteTask.cancel();
-    if (m_gameProcess)
-        m_gameProcess->terminate();
+    m_backgrounds->cancel();
+    m_videos->cancel();
+    m_sprites->cancel();
+    m_game->terminate();
     if (m_disc)
         detach(*m_disc);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "engine/Bundle.h"
+#include "engine/GameLauncher.h"
+#include "enhance/BackgroundRun.h"
+#include "enhance/SpriteRun.h"
+#include "enhance/VideoRun.h"
 #include "engine/GpuDevices.h"
 #include "model/Disc.h"
-#include "model/ImportProgress.h"
+#include "tasks/ImportProgress.h"
 #include "tasks/WorkerTask.h"
 
 #include <QObject>
@@ -26,11 +30,7 @@ class QProcess;
 namespace pellamy {
 
 class DriveWatcher;
-class GameLauncher;
 class PellError;
-namespace Enhancer {
-struct Outcome;
-}
 
 // The one object holding the application's state. It lives on the main
 // thread; every field is read and written there and every operation is
@@ -133,13 +133,13 @@ public:
     qint64 importBytesDone() const { return m_importBytesDone; }
     qint64 importBytesTotal() const { return m_importBytesTotal; }
 
-    QString stage() const { return m_stage; }
-    qint64 done() const { return m_done; }
-    qint64 total() const { return m_total; }
-    std::optional<qint64> secondsLeft() const { return m_secondsLeft; }
-    double pictureProgress() const { return m_pictureProgress; }
-    bool isPlaying() const { return m_isPlaying; }
-    bool isEnhancing() const { return m_isEnhancing; }
+    QString stage() const { return m_backgrounds->stage(); }
+    qint64 done() const { return m_backgrounds->done(); }
+    qint64 total() const { return m_backgrounds->total(); }
+    std::optional<qint64> secondsLeft() const { return m_backgrounds->secondsLeft(); }
+    double pictureProgress() const { return m_backgrounds->pictureProgress(); }
+    bool isPlaying() const { return m_game->isPlaying(); }
+    bool isEnhancing() const { return m_backgrounds->isRunning(); }
 
     bool hdEnabled() const { return m_hdEnabled; }
     bool smoothPicture() const { return m_smoothPicture; }
@@ -150,23 +150,25 @@ public:
     void setFullScreen(bool on);
     void setHdVideos(bool on);
 
-    bool isEnhancingVideos() const { return m_isEnhancingVideos; }
-    qint64 videoDone() const { return m_videoDone; }
-    qint64 videoTotal() const { return m_videoTotal; }
-    std::optional<qint64> videoSecondsLeft() const { return m_videoSecondsLeft; }
+    bool isEnhancingVideos() const { return m_videos->isRunning(); }
+    qint64 videoDone() const { return m_videos->done(); }
+    qint64 videoTotal() const { return m_videos->total(); }
+    std::optional<qint64> videoSecondsLeft() const { return m_videos->secondsLeft(); }
 
     bool hdSprites() const { return m_hdSprites; }
     void setHdSprites(bool on);
-    bool isEnhancingSprites() const { return m_isEnhancingSprites; }
-    QString spriteStage() const { return m_spriteStage; }
-    qint64 spriteDone() const { return m_spriteDone; }
-    qint64 spriteTotal() const { return m_spriteTotal; }
-    bool spritesWaiting() const { return m_spritesWaiting; }
+    bool isEnhancingSprites() const { return m_sprites->isRunning(); }
+    QString spriteStage() const { return m_sprites->stage(); }
+    qint64 spriteDone() const { return m_sprites->done(); }
+    qint64 spriteTotal() const { return m_sprites->total(); }
+    bool spritesWaiting() const { return m_sprites->isWaiting(); }
 
     QString discName() const;
     bool videoComplete() const;
     bool spritesComplete() const;
     qint64 spritesVersion() const;
+    // The recorded sprites are of the version the engine uses.
+    bool spritesReady() const;
     QSettings &defaults() { return m_defaults; }
     const QSettings &defaults() const { return m_defaults; }
     QString supportDir() const { return m_supportDir; }
@@ -326,21 +328,12 @@ private:
     std::vector<WorkerTask::Ended> pipelineRuns() const;
     void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
     void setImportProgress(qint64 done, qint64 total);
-    // The background pipeline's side (BackgroundEnhancement.cpp).
-    void setEnhanceProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft,
-                            double picture = 0.0);
-    void setIsEnhancing(bool on);
-    void finishEnhance(const TaskOutcome &outcome, const std::optional<Enhancer::Outcome> &made);
+    // What the end of a background run means for the screens and the flags (BackgroundEnhancement.cpp).
+    void finishEnhance(const RunEnd &end);
     // The sprite and video pipelines' side (SpriteEnhancement.cpp, VideoEnhancement.cpp).
     void startSpriteEnhance();
-    void finishSpriteEnhance(const TaskOutcome &outcome);
-    void setSpriteProgress(const QString &stage, qint64 done, qint64 total);
-    void setIsEnhancingSprites(bool on);
-    void setSpritesWaiting(bool on);
-    // `missing` videos could not be made, for `cause`.
-    void finishVideoEnhance(const TaskOutcome &outcome, qint64 missing, const std::optional<PellError> &cause);
-    void setVideoProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft);
-    void setIsEnhancingVideos(bool on);
+    void finishSpriteEnhance(const RunEnd &end);
+    void finishVideoEnhance(const RunEnd &end);
     // Stores `value` and emits `changed` when it differs.
     template<typename T>
     void setField(T &field, const T &value, void (AppModel::*changed)())
@@ -359,34 +352,17 @@ private:
     std::optional<Disc> m_disc;
     QString m_errorMessage;
     int m_runningOpens = 0; // `busy` while above zero
-    QString m_stage;
-    qint64 m_done = 0;
-    qint64 m_total = 0;
-    std::optional<qint64> m_secondsLeft;
-    double m_pictureProgress = 0.0;
-    bool m_isPlaying = false;
-    bool m_isEnhancing = false;
+    BackgroundRun *m_backgrounds = new BackgroundRun(this);
     bool m_hdEnabled = true;
     bool m_smoothPicture = true;
     bool m_fullScreen = false;
     bool m_hdVideos = false;
-    bool m_isEnhancingVideos = false;
-    qint64 m_videoDone = 0;
-    qint64 m_videoTotal = 0;
-    std::optional<qint64> m_videoSecondsLeft;
-    TaskSlot m_videoTask;
+    VideoRun *m_videos = new VideoRun(this);
     bool m_hdSprites = false;
-    bool m_isEnhancingSprites = false;
-    QString m_spriteStage;
-    qint64 m_spriteDone = 0;
-    qint64 m_spriteTotal = 0;
-    TaskSlot m_spriteTask;
-    bool m_spritesWaiting = false;
+    SpriteRun *m_sprites = new SpriteRun(this);
     QSettings m_defaults;
-    TaskSlot m_enhanceTask;
-    QPointer<QProcess> m_gameProcess;
-    GameLauncher *m_launcher = nullptr; // made on the first play()
-    bool m_playStarting = false;        // from play() until the engine runs or the start failed
+    GameLauncher *m_game = new GameLauncher(this);
+    bool m_playStarting = false; // from play() until the engine is asked to start
     TaskSlot m_prepareTask;             // a play() that prepares the disc again first
     QString m_supportDir;
 

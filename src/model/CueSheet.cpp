@@ -1,6 +1,6 @@
 #include "model/CueSheet.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QList>
 #include <QStringList>

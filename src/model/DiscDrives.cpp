@@ -1,9 +1,9 @@
 #include "model/DiscDrives.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include "model/DiscImageSource.h"
-#include "model/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

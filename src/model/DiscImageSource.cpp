@@ -1,9 +1,9 @@
 #include "model/DiscImageSource.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/RawTrack.h"
-#include "model/SystemPath.h"
-#include "model/UniqueFd.h"
+#include "base/SystemPath.h"
+#include "base/UniqueFd.h"
 
 #include <QFile>
 

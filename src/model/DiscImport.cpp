@@ -2,13 +2,12 @@
 // the mount point, installing the data folder, detaching.
 #include "model/AppModel.h"
 
-#include "enhance/FolderEntries.h"
-#include "model/FileTree.h"
-#include "model/GameDisc.h"
+#include "tasks/FileTree.h"
+#include "formats/GameDisc.h"
 #include "model/ImageUnpacker.h"
 #include "model/MountStamp.h"
-#include "model/PellError.h"
-#include "model/SystemPath.h"
+#include "base/PellError.h"
+#include "base/SystemPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +157,7 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
         // The copy and the previous installation change places in one step,
         // so that an import stopped at any moment leaves one whole game in
         // "game"; the previous one is removed from the staging name after.
-        FolderEntries::replaceFolder(staging, home);
+        FileTree::replaceFolder(staging, home);
     } catch (...) {
         // A partial copy would hold its disk space until the next import.
         FileTree::remove(staging);

@@ -2,7 +2,7 @@
 // folders on every call so that whatever a run or the user did is seen.
 #include "model/AppModel.h"
 
-#include "model/HdResults.h"
+#include "enhance/HdResults.h"
 
 namespace pellamy {
 

@@ -1,10 +1,10 @@
 #include "model/ImageUnpacker.h"
 
 #include "model/DiscImageSource.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/RawTrack.h"
-#include "model/SystemPath.h"
-#include "model/UniqueFd.h"
+#include "base/SystemPath.h"
+#include "base/UniqueFd.h"
 #include "tasks/Cancellation.h"
 
 #include <QFile>

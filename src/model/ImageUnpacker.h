@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ImportProgress.h"
+#include "tasks/ImportProgress.h"
 
 #include <QByteArrayView>
 #include <QString>

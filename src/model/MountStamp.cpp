@@ -1,6 +1,6 @@
 #include "model/MountStamp.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "model/RawTrack.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include "model/CueSheet.h"
-#include "model/PellError.h"
-#include "model/UniqueFd.h"
+#include "base/PellError.h"
+#include "base/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tasks/Cancellation.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <condition_variable>
 #include <mutex>

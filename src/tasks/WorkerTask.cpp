@@ -2,7 +2,7 @@
 
 #include "tasks/Cancellation.h"
 #include "tasks/MainThread.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +29,19 @@ struct TaskState {
 };
 
 namespace {
+
+// The worker threads of the process that have not ended yet.
+struct LiveThreads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+LiveThreads &liveThreads()
+{
+    static LiveThreads *threads = new LiveThreads; // outlives every worker, whenever the program ends
+    return *threads;
+}
 
 // Linux keeps the nice value per thread: this lowers only the worker, and
 // every process it starts inherits the lower priority.
@@ -61,6 +74,10 @@ TaskOutcome runCatching(const WorkerTask::Body &body, std::stop_token stop)
 WorkerTask::WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd)
     : m_state(std::make_shared<TaskState>())
 {
+    {
+        std::lock_guard lock(liveThreads().mutex);
+        ++liveThreads().count;
+    }
     m_thread = std::jthread(
         [state = m_state, priority, body = std::move(body), context = QPointer<QObject>(context),
          onEnd = std::move(onEnd)]() mutable {
@@ -69,16 +86,29 @@ WorkerTask::WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd
             body = nullptr; // the body's captures go here, on the worker
             state->markFinished();
             postToMainThread(context, [onEnd = std::move(onEnd), outcome] { onEnd(outcome); });
+            LiveThreads &live = liveThreads();
+            {
+                std::lock_guard lock(live.mutex);
+                --live.count;
+            }
+            live.changed.notify_all();
         });
 }
 
 WorkerTask::~WorkerTask()
 {
     cancel();
-    if (waitUntilFinished(shutdownGrace))
+    if (isFinished())
         m_thread.join();
     else
         m_thread.detach();
+}
+
+bool WorkerTask::waitForAllThreads(std::chrono::milliseconds timeout)
+{
+    LiveThreads &live = liveThreads();
+    std::unique_lock lock(live.mutex);
+    return live.changed.wait_for(lock, timeout, [&] { return live.count == 0; });
 }
 
 void WorkerTask::cancel()
@@ -125,7 +155,7 @@ bool WorkerTask::waitUntilFinished(std::chrono::milliseconds timeout) const
 
 TaskSlot::~TaskSlot()
 {
-    // Everything winds down in parallel; each task then waits only for what is left of its grace.
+    // Everything winds down in parallel, on its own threads.
     cancel();
     for (auto &task : m_superseded)
         task->cancel();

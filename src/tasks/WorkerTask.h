@@ -62,14 +62,18 @@ public:
     };
 
     WorkerTask(QObject *context, TaskPriority priority, Body body, OnEnd onEnd);
-    // Requests stop and waits at most `shutdownGrace` for the thread; a thread
-    // still busy after that is let go and ends by itself.
+    // Requests stop and lets a thread that is still busy go without waiting
+    // for it: it ends by itself at its next check. The main thread never
+    // waits here, however many tasks its owner had.
     ~WorkerTask();
 
     WorkerTask(const WorkerTask &) = delete;
     WorkerTask &operator=(const WorkerTask &) = delete;
 
-    static constexpr std::chrono::milliseconds shutdownGrace{200};
+    // For the end of a program, once its owners are gone: waits until every
+    // worker thread of the process has ended, for all of them at once and
+    // at most `timeout`. True when none is left.
+    static bool waitForAllThreads(std::chrono::milliseconds timeout);
 
     void cancel();
     bool isFinished() const;
@@ -88,7 +92,7 @@ private:
 // worker, never on the main thread), so two runs never share their folders.
 // The superseded task is kept until its thread has ended, and its outcome
 // arrives marked as not current.
-// Destroying the slot cancels every task and waits only briefly.
+// Destroying the slot cancels every task and waits for none.
 //
 // Main thread only; `context` must be the object that owns the slot.
 class TaskSlot {

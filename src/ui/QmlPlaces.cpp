@@ -1,11 +1,11 @@
 #include "QmlPlaces.h"
 
+#include "MountedMedia.h"
 #include "TypedPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 QUrl QmlPlaces::home() const
 {
@@ -16,16 +16,10 @@ QVariantList QmlPlaces::list() const
 {
     QVariantList places;
     places << QVariantMap{{QStringLiteral("name"), QStringLiteral("Home")}, {QStringLiteral("url"), home()}};
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        // Discs and drives the desktop mounts for the user; not the system's own.
-        const bool userMedia = root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/"))
-            || root.startsWith(QLatin1String("/mnt/"));
-        if (!userMedia || !volume.isValid() || !volume.isReady())
-            continue;
-        const QString name = volume.displayName().isEmpty() ? QDir(root).dirName() : volume.displayName();
-        places << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("url"), QUrl::fromLocalFile(root)}};
-    }
+    // Discs and drives the desktop mounts for the user; not the system's own.
+    for (const pellamy::ui::MountedMedium &medium : pellamy::ui::mountedMedia())
+        places << QVariantMap{{QStringLiteral("name"), medium.name},
+                              {QStringLiteral("url"), QUrl::fromLocalFile(medium.path)}};
     places << QVariantMap{{QStringLiteral("name"), QStringLiteral("Computer")},
                           {QStringLiteral("url"), QUrl::fromLocalFile(QStringLiteral("/"))}};
     return places;

@@ -1,5 +1,6 @@
 #include "Texts.h"
 
+#include "base/ByteSize.h"
 #include "engine/EngineConfig.h"
 
 #include <QDir>
@@ -22,14 +23,6 @@ QString number(std::int64_t n)
 QString noun(std::int64_t n, const char *one, const char *many)
 {
     return QString::fromUtf8(n == 1 ? one : many);
-}
-
-QString megabytes(std::int64_t bytes)
-{
-    constexpr std::int64_t mb = 1000 * 1000;
-    if (bytes >= 1000 * mb)
-        return QString::number(double(bytes) / double(1000 * mb), 'f', 1) + QStringLiteral(" GB");
-    return number(bytes / mb) + QStringLiteral(" MB");
 }
 
 } // namespace
@@ -101,9 +94,7 @@ QString dropZoneTitle(bool busy)
 
 QString copyProgressText(std::int64_t bytesDone, std::int64_t bytesTotal)
 {
-    if (bytesTotal < 1)
-        return {};
-    return megabytes(bytesDone) + QStringLiteral(" of ") + megabytes(bytesTotal);
+    return pellamy::ByteSize::progressText(bytesDone, bytesTotal);
 }
 
 QString heroBadgeText(bool hdEnabled, std::int64_t hdImageCount)

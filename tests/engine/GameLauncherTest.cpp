@@ -3,7 +3,7 @@
 
 #include "engine/GameLauncher.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 

@@ -219,18 +219,20 @@ TEST_F(PellamyEngine, ATerminateRequestEndsTheGame)
         engine.kill();
 }
 
-TEST_F(PellamyEngine, RefusesDumpsItCannotMakeWithoutTouchingTheDumpFolder)
+// One dump a run: a configuration asking for both is refused before either
+// folder is touched.
+TEST_F(PellamyEngine, TwoDumpsAtOnceAreRefusedWithoutTouchingTheDumpFolders)
 {
     const QString game = dir.file("game");
     writeGame(game + "/DATA");
-    for (const char *key : {"pellamy_dump_sprites", "pellamy_dump_videos"}) {
-        const QString dumpFolder = dir.file(QStringLiteral("dump %1").arg(key));
-        QDir().mkpath(dumpFolder);
-        EXPECT_EQ(run(playing(game, QStringLiteral("%1=%2\n").arg(key, dumpFolder))), 1) << key;
-        EXPECT_TRUE(errorLine().startsWith("Error: ")) << qPrintable(errorLine());
-        EXPECT_TRUE(errorLine().contains("not available yet")) << qPrintable(errorLine());
-        EXPECT_TRUE(QDir(dumpFolder).isEmpty()) << key;
-    }
+    const QString sprites = dir.file("dump sprites"), videos = dir.file("dump videos");
+    QDir().mkpath(sprites);
+    QDir().mkpath(videos);
+    EXPECT_EQ(run(playing(game, QStringLiteral("pellamy_dump_sprites=%1\npellamy_dump_videos=%2\n").arg(sprites, videos))), 1);
+    EXPECT_TRUE(errorLine().startsWith("Error: ")) << qPrintable(errorLine());
+    EXPECT_TRUE(errorLine().contains("one dump a run")) << qPrintable(errorLine());
+    EXPECT_TRUE(QDir(sprites).isEmpty());
+    EXPECT_TRUE(QDir(videos).isEmpty());
 }
 
 TEST_F(PellamyEngine, ACallItCannotPlayIsOneErrorLineAndStatusOne)

@@ -2,7 +2,7 @@
 // what reaches errorMessage, with a stand-in engine script.
 
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 
 #include "model/ModelTestSupport.h"

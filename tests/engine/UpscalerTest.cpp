@@ -5,7 +5,7 @@
 #include "engine/Bundle.h"
 #include "engine/UpscalerArguments.h"
 #include "engine/UpscalerOutput.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 

@@ -1,6 +1,6 @@
 #include "tasks/Cancellation.h"
 #include "enhance/ChildProcess.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

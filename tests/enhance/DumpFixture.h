@@ -4,7 +4,7 @@
 #include "engine/EngineProcess.h"
 #include "enhance/HeadlessEngine.h"
 #include "enhance/PipelineTestSupport.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 

@@ -5,7 +5,7 @@
 #include "enhance/PipelineTestSupport.h"
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/BlbBuilder.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"

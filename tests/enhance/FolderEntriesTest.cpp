@@ -1,5 +1,6 @@
-#include "enhance/FolderEntries.h"
-#include "model/PellError.h"
+#include "base/FolderEntries.h"
+#include "tasks/FileTree.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -36,12 +37,12 @@ TEST(FolderEntries, replaceFolderPutsTheNewOneInPlaceOfTheOld)
     const QString result = dir.file(QStringLiteral("result"));
 
     test::writeFile(next + QStringLiteral("/a/1.png"), "first");
-    FolderEntries::replaceFolder(next, result);
+    FileTree::replaceFolder(next, result);
     EXPECT_EQ(sorted(result), QStringList{QStringLiteral("a")});
     EXPECT_FALSE(QFileInfo::exists(next));
 
     test::writeFile(next + QStringLiteral("/b/2.png"), "second");
-    FolderEntries::replaceFolder(next, result);
+    FileTree::replaceFolder(next, result);
     EXPECT_EQ(sorted(result), QStringList{QStringLiteral("b")});
     EXPECT_EQ(test::readFile(result + QStringLiteral("/b/2.png")), "second");
     EXPECT_FALSE(QFileInfo::exists(next)) << "the old result was left behind";
@@ -54,7 +55,7 @@ TEST(FolderEntries, aFailedReplaceKeepsTheOldFolder)
     const QString result = dir.file(QStringLiteral("result"));
     test::writeFile(result + QStringLiteral("/a/1.png"), "kept");
     try {
-        FolderEntries::replaceFolder(dir.file(QStringLiteral("missing")), result);
+        FileTree::replaceFolder(dir.file(QStringLiteral("missing")), result);
         ADD_FAILURE() << "no error";
     } catch (const PellError &error) {
         EXPECT_TRUE(error.isSystem());

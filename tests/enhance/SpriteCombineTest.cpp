@@ -1,6 +1,6 @@
 #include "enhance/SpriteEnhancer.h"
 #include "formats/ImageFiles.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 
 #include <QColorSpace>

@@ -2,7 +2,7 @@
 #include "enhance/PipelineTestSupport.h"
 #include "enhance/SpriteEnhancer.h"
 #include "formats/ImageFiles.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
@@ -91,6 +91,48 @@ TEST_F(SpriteEnhancerTest, assemblesOneFolderPerGroupWithItsPalette)
     }
     EXPECT_EQ(assemblyPositions(), std::vector<qint64>{0});
     EXPECT_EQ(updates.back(), (Update{SpriteEnhancer::doneStage, 3, 3}));
+}
+
+// The dump's palette counts go with the result, for the application to tell
+// the player that characters not yet seen in the game are still to come.
+TEST_F(SpriteEnhancerTest, theDumpsPaletteCountsAreKeptWithTheResult)
+{
+    ScopedEnv sprites("FAKE_ENGINE_SPRITES", "a_1");
+    {
+        ScopedEnv counts("FAKE_ENGINE_PALETTE_COUNTS", "own 1\nrecorded 2\nleft-out 3\n");
+        run();
+    }
+    EXPECT_EQ(test::readFile(outDir + u'/' + SpriteEnhancer::paletteCountsName), "own 1\nrecorded 2\nleft-out 3\n");
+    EXPECT_EQ(SpriteEnhancer::groupsLeftOut(outDir), 3);
+
+    // An engine that does not count them: nothing is said.
+    run();
+    EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(SpriteEnhancer::groupsLeftOut(outDir), std::nullopt);
+}
+
+TEST(SpriteGroupsLeftOut, readsTheLeftOutLineOnly)
+{
+    const struct {
+        const char *text;
+        std::optional<qint64> leftOut;
+    } cases[] = {
+        {"own 4\nrecorded 0\nleft-out 12\n", 12},
+        {"left-out 0", 0},
+        {"left-out 7\r\n", 7},
+        {"own 4\nrecorded 1\n", std::nullopt},
+        {"left-out many\n", std::nullopt},
+        {"left-out -2\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        test::TempDir dir;
+        test::writeFile(dir.file(SpriteEnhancer::paletteCountsName), c.text);
+        EXPECT_EQ(SpriteEnhancer::groupsLeftOut(dir.path()), c.leftOut);
+    }
+    test::TempDir none;
+    EXPECT_EQ(SpriteEnhancer::groupsLeftOut(none.path()), std::nullopt);
 }
 
 TEST_F(SpriteEnhancerTest, startsTheEngineHeadlessWithItsOwnConfiguration)
@@ -236,7 +278,9 @@ TEST_F(SpriteEnhancerTest, aDumpWithoutItsDoneMarkerIsBadData)
     expectPreviousResult();
 }
 
-TEST_F(SpriteEnhancerTest, theProductsEngineRefusesTheDumpAsBadData)
+// The product's engine on a configuration without a game: an error line and no
+// dump.
+TEST_F(SpriteEnhancerTest, theProductsEngineWithoutAGameIsBadData)
 {
     const HeadlessEngine product{test::stagedBundle().engine(), engine.configText, engine.configFile, engine.logFile};
     writePreviousResult();

@@ -4,7 +4,7 @@
 #include "enhance/SpriteEnhancer.h"
 #include "model/AppModel.h"
 #include "model/ModelTestSupport.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 #include "tools/FakeTools.h"
 

@@ -2,9 +2,9 @@
 #include "enhance/PipelineTestSupport.h"
 #include "enhance/VideoEnhancer.h"
 #include "formats/ImageFiles.h"
-#include "model/FileTree.h"
-#include "model/HdResults.h"
-#include "model/PellError.h"
+#include "tasks/FileTree.h"
+#include "enhance/HdResults.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "tools/FakeTools.h"
 
@@ -326,7 +326,9 @@ TEST_F(VideoEnhancerTest, anEngineThatDumpedNothingIsNoFinishedRun)
     EXPECT_EQ(test::sortedEntries(outDir), QStringList{QStringLiteral("intro")});
 }
 
-TEST_F(VideoEnhancerTest, theProductsEngineRefusesTheDumpAsBadData)
+// The product's engine on a configuration without a game: an error line and no
+// dump.
+TEST_F(VideoEnhancerTest, theProductsEngineWithoutAGameIsBadData)
 {
     const HeadlessEngine product{test::stagedBundle().engine(), engine.configText, engine.configFile, engine.logFile};
     EXPECT_EQ(test::failureOf([&] { VideoEnhancer::run(product, workDir, outDir, bundle, progress(), {}); }),

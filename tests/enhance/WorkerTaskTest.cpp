@@ -3,7 +3,7 @@
 #include "enhance/EventLoop.h"
 #include "tasks/MainThread.h"
 #include "tasks/WorkerTask.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QObject>
 
@@ -208,6 +208,35 @@ TEST(WorkerTask, destroyingTheOwnerMidRunNeitherDeadlocksNorWaitsLong)
     delete owner;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(processEventsUntil([&] { return ended->load(); }));
+}
+
+TEST(WorkerTask, destroyingOwnersWaitsForNoneOfTheirThreads)
+{
+    // Runs that take a while to see the stop, as a worker inside a long
+    // system call does; the window quitting owns several of them.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    constexpr int owners = 5;
+    std::vector<std::unique_ptr<Owner>> running;
+    for (int i = 0; i < owners; ++i) {
+        running.push_back(std::make_unique<Owner>());
+        running.back()->start([release, ended](std::stop_token) {
+            while (!*release)
+                std::this_thread::sleep_for(5ms);
+            ++*ended;
+        });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    running.clear();
+    // Waiting a moment for each would add up to far more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms * owners);
+    EXPECT_EQ(ended->load(), 0);
+
+    // The end of the program waits for all of them at once.
+    EXPECT_FALSE(WorkerTask::waitForAllThreads(10ms));
+    *release = true;
+    EXPECT_TRUE(WorkerTask::waitForAllThreads(5s));
+    EXPECT_EQ(ended->load(), owners);
 }
 
 TEST(MainThread, waitIsAbandonedWhenTheContextIsGone)

@@ -66,6 +66,27 @@ TEST(Bitmap, RawAndRunLengthPicturesDecode)
     }
 }
 
+// The game reads raw rows at a pitch rounded up to 4 bytes; a resource that
+// holds only width x height bytes is read as packed rows.
+TEST(Bitmap, RawRowsFollowTheGamesPitchWhenTheDataHoldsIt)
+{
+    const Bytes indices = sequence(7 * 3, 3);
+    Bytes padded;
+    for (int y = 0; y < 3; ++y) {
+        padded.insert(padded.end(), indices.begin() + 7 * y, indices.begin() + 7 * (y + 1));
+        padded.push_back(250); // the pad byte, never shown
+    }
+    for (const Bytes &rows : {padded, Bytes(padded.begin(), padded.end() - 1)}) {
+        SCOPED_TRACE(rows.size());
+        const auto image = Bitmap::decode(bitmapResource(7, 3, testPalette(), rows));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels, expectedPixels(indices));
+    }
+    const auto packed = Bitmap::decode(bitmapResource(7, 3, testPalette(), indices));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->pixels, expectedPixels(indices));
+}
+
 TEST(Bitmap, Cases)
 {
     struct Row {

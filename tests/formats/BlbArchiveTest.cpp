@@ -1,6 +1,6 @@
 #include "formats/BLBArchive.h"
 
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/BlbBuilder.h"
 #include "support/Samples.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "formats/DCL.h"
 
 #include "ImplodeEncoder.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/DclPeers.h"
 #include "support/DclReference.h"
 #include "support/Samples.h"

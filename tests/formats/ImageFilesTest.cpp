@@ -1,7 +1,7 @@
 #include "formats/ImageFiles.h"
 
 #include "formats/Bitmap.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/BlbBuilder.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 
 #include "ModelTestSupport.h"

@@ -1,4 +1,4 @@
-#include "model/GameDisc.h"
+#include "formats/GameDisc.h"
 
 #include "ModelTestSupport.h"
 

@@ -2,7 +2,7 @@
 // removes things, pipes and devices, images whose directory lies, and image
 // files stored in ways that plain ISO tests do not reach.
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 
 #include "ModelTestSupport.h"

@@ -1,5 +1,5 @@
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 
 #include "ModelTestSupport.h"
@@ -452,7 +452,7 @@ TEST_F(ImageImport, CliReportsSuccessAndProgress)
     makeIso(work.file(QStringLiteral("cd")), work.file(QStringLiteral("game.iso")), {QStringLiteral("-J")});
     const CliResult result = runCli({QStringLiteral("import"), work.file(QStringLiteral("game.iso"))});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
-    EXPECT_TRUE(result.out.contains(QStringLiteral("Importing: 2.0 of 2.0 MB (100%)"))) << qPrintable(result.out);
+    EXPECT_TRUE(result.out.contains(QStringLiteral("Importing: 2 MB of 2 MB"))) << qPrintable(result.out);
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), archiveBytes(QStringLiteral("hd"), 2 << 20));
     EXPECT_EQ(storedDefault(Settings::discName).toString(), QStringLiteral("game.iso"));
 

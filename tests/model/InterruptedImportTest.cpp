@@ -121,6 +121,25 @@ TEST_F(InterruptedImport, TheCliStopsCleanlyOnCtrlCHangUpAndTerminate)
     }
 }
 
+TEST_F(InterruptedImport, TheEnhanceCommandStopsTheImportItBeganWith)
+{
+    // `enhance PATH` imports first; a stop then must not outlive the tool
+    // inside the copy or the exchange.
+    const QString slow = makeSlowFolder(scratch().file(QStringLiteral("slow")));
+    for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcess cli;
+        cli.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), {QStringLiteral("enhance"), slow});
+        ASSERT_TRUE(cli.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return copyStarted(); }));
+        ::kill(pid_t(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 130);
+        expectInstalledGameKeptAndNothingLeft();
+    }
+}
+
 TEST_F(InterruptedImport, TheInstalledGameIsWholeAtEveryMomentOfAnImport)
 {
     // The installed game has many files, so that taking it away is slow; the

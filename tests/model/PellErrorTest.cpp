@@ -1,4 +1,4 @@
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 #include "model/CueSheet.h"
 #include "model/DiscImageSource.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/RawTrack.h"
 #include "model/Settings.h"
 

@@ -2,9 +2,9 @@
 // folders come from where the XDG rules say, and messages name the player's
 // files readably.
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include "ModelTestSupport.h"
 

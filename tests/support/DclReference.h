@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formats/DCL.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <optional>
 

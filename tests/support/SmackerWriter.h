@@ -2,6 +2,8 @@
 
 #include "formats/Bytes.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,6 +34,16 @@ struct SmackerVideo {
 // (sizes not multiples of 4, no frames, a frame of the wrong size, no
 // palette on the first frame).
 Bytes writeSmacker(const SmackerVideo &video);
+
+// A palette whose colours differ from index to index, and from seed to seed.
+Bytes testVideoPalette(int seed);
+// Frame indices in which neighbouring pixels differ; different seeds give
+// different frames.
+Bytes testVideoIndices(int width, int height, int seed);
+
+// Frame `index` as a decoder shows it: its indices in the palette in force
+// at that frame, each channel as smackerChannel() gives it.
+QImage shownFrame(const SmackerVideo &video, std::size_t index);
 
 // The channel value a decoder shows for `value` in a Smacker palette.
 constexpr std::uint8_t smackerChannel(std::uint8_t value)

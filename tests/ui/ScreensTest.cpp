@@ -1,7 +1,7 @@
 #include "FakeModel.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 #include "support/TestSupport.h"
 #include "ui/SceneClock.h"
 

@@ -1,5 +1,6 @@
 #include "ui/Texts.h"
 #include "ui/TypedPath.h"
+#include "ui/MountedMedia.h"
 #include "ui/BalancedWrap.h"
 #include "ui/DesktopChoosers.h"
 
@@ -230,6 +231,32 @@ TEST(OpenPanelTexts, TypedPathIsWhatAPersonMeans)
     };
     for (const auto &row : rows)
         EXPECT_EQ(typedPath(u(row.typed), QStringLiteral("/srv")), row.path) << row.typed;
+}
+
+TEST(OpenPanelPlaces, TheUsersMediaComeFromTheMountTableAlone)
+{
+    // Lines as the kernel writes them: a space in a label is "\040".
+    const QByteArray table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                             "25 22 0:21 / /proc rw - proc proc rw\n"
+                             "90 22 11:0 / /media/p/NEVERHOOD ro,nosuid shared:40 - iso9660 /dev/sr0 ro\n"
+                             "91 22 8:17 / /run/media/p/My\\040Games rw - vfat /dev/sdb1 rw\n"
+                             "92 22 0:50 / /mnt/nas rw - nfs4 nas:/share rw\n"
+                             "93 22 0:51 / /mnt rw - tmpfs tmpfs rw\n"
+                             "94 22 0:52 / /media rw - tmpfs tmpfs rw\n"
+                             "95 22 0:53 / /srv/media/x rw - tmpfs tmpfs rw\n"
+                             "96 92 0:54 / /mnt/nas rw - tmpfs tmpfs rw\n"
+                             "truncated line\n";
+    const std::vector<MountedMedium> expected{
+        {u("NEVERHOOD"), u("/media/p/NEVERHOOD")},
+        {u("My Games"), u("/run/media/p/My Games")},
+        {u("nas"), u("/mnt/nas")},
+    };
+    EXPECT_EQ(mountedMedia(table), expected);
+    // This machine's own table reads without error; its entries are all user media.
+    for (const MountedMedium &medium : mountedMedia())
+        EXPECT_TRUE(medium.path.startsWith(u("/media/")) || medium.path.startsWith(u("/run/media/"))
+                    || medium.path.startsWith(u("/mnt/")))
+            << qPrintable(medium.path);
 }
 
 TEST(OpenPanelTexts, Hint)

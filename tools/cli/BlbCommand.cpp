@@ -4,7 +4,7 @@
 #include "formats/Bitmap.h"
 #include "formats/ImageFiles.h"
 #include "formats/OutputFile.h"
-#include "model/PellError.h"
+#include "base/PellError.h"
 
 #include <QIODevice>
 

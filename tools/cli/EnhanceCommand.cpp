@@ -4,7 +4,7 @@
 #include "engine/GpuDevices.h"
 #include "model/AppModel.h"
 #include "tasks/StopSignals.h"
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,8 +1,9 @@
 #include "Commands.h"
 
+#include "base/ByteSize.h"
 #include "engine/Bundle.h"
 #include "model/AppModel.h"
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 #include "tasks/StopSignals.h"
 
 #include <QEventLoop>
@@ -22,9 +23,9 @@ void showProgress(qint64 done, qint64 total, bool terminal)
 {
     if (total <= 0)
         return;
-    const double mb = 1024.0 * 1024.0;
-    std::fprintf(stdout, "%sImporting: %.1f of %.1f MB (%d%%)%s", terminal ? "\r" : "", double(done) / mb,
-                 double(total) / mb, int(done * 100 / total), terminal ? "" : "\n");
+    // Padded: a shorter line must cover the one it replaces.
+    std::fprintf(stdout, "%sImporting: %-24s (%d%%)%s", terminal ? "\r" : "",
+                 qUtf8Printable(ByteSize::progressText(done, total)), int(done * 100 / total), terminal ? "" : "\n");
     std::fflush(stdout);
 }
 

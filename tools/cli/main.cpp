@@ -3,7 +3,8 @@
 
 #include "Version.h"
 
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
+#include "tasks/WorkerTask.h"
 
 #include <QCoreApplication>
 
@@ -118,9 +119,14 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("%1: unknown option '%2'").arg(first, arg), command->name);
         words << arg;
     }
+    int status = 0;
     try {
-        return run(first, words);
+        status = run(first, words);
     } catch (const std::exception &error) {
-        return fail(QString::fromUtf8(error.what()));
+        status = fail(QString::fromUtf8(error.what()));
     }
+    // A run that was stopped lets its worker threads wind down by themselves;
+    // they end within moments.
+    pellamy::WorkerTask::waitForAllThreads(std::chrono::seconds(2));
+    return status;
 }

@@ -10,7 +10,9 @@
 //       each gets DIR/rgb/NAME.png (FAKE_ENGINE_SIZE pixels square, default
 //       4, a colour of its own) and DIR/mask/NAME.png (grey: white on the
 //       left half, black on the right); FAKE_ENGINE_PALETTES="a,b" groups
-//       get DIR/pal/GROUP.bin (768 bytes, "GROUP" repeated). Then DIR/done.
+//       get DIR/pal/GROUP.bin (768 bytes, "GROUP" repeated);
+//       FAKE_ENGINE_PALETTE_COUNTS=TEXT is written to DIR/palettes.txt.
+//       Then DIR/done.
 //   pellamy_dump_videos=DIR   FAKE_ENGINE_VIDEOS="intro:3,outro:2" videos
 //       and their frame counts; each gets DIR/NAME/0001.png ... (as large
 //       as the sprites) and then
@@ -92,6 +94,11 @@ void dumpSprites(const QString &dir)
         QFile file(dir + QStringLiteral("/pal/") + group + QStringLiteral(".bin"));
         if (file.open(QIODevice::WriteOnly))
             file.write(group.toUtf8().repeated(768).left(768));
+    }
+    if (const QString counts = env("FAKE_ENGINE_PALETTE_COUNTS"); !counts.isEmpty()) {
+        QFile file(dir + QStringLiteral("/palettes.txt"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(counts.toUtf8());
     }
     int n = 0;
     for (const QString &name : list("FAKE_ENGINE_SPRITES")) {

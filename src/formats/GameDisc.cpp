@@ -1,33 +1,14 @@
-#include "model/GameDisc.h"
+#include "formats/GameDisc.h"
 
-#include "model/SystemPath.h"
+#include "base/FolderEntries.h"
+#include "base/SystemPath.h"
 
 #include <QStringList>
 
-#include <memory>
-
-#include <dirent.h>
 
 namespace pellamy::GameDisc {
 
 namespace {
-
-// Hidden and system entries count; order is the file system's own. Read
-// with the system's own calls, so that a folder whose name is no UTF-8 is
-// found.
-QStringList entryNames(const QString &folder)
-{
-    QStringList names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(SystemPath::toBytes(folder).constData()), ::closedir);
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(SystemPath::fromBytes(name));
-    }
-    return names;
-}
 
 QString pathIn(const QString &folder, const QString &name)
 {
@@ -52,18 +33,18 @@ bool holdsGameFiles(const QStringList &names)
 std::optional<QString> file(const QString &named, const QString &folder)
 {
     const QString wanted = named.toLower();
-    for (const QString &name : entryNames(folder)) {
+    for (const QString &name : FolderEntries::names(folder)) {
         if (name.toLower() == wanted)
             return pathIn(folder, name);
     }
     return std::nullopt;
 }
 
-bool hasGameFiles(const QString &folder) { return holdsGameFiles(entryNames(folder)); }
+bool hasGameFiles(const QString &folder) { return holdsGameFiles(FolderEntries::names(folder)); }
 
 std::optional<QString> dataFolder(const QString &folder)
 {
-    const QStringList names = entryNames(folder);
+    const QStringList names = FolderEntries::names(folder);
     if (holdsGameFiles(names))
         return folder;
     for (const QString &name : names) {

@@ -3,11 +3,10 @@
 #include "engine/EngineConfig.h"
 #include "engine/GameLauncher.h"
 #include "model/AppModel.h"
-#include "model/GameDisc.h"
-#include "model/PellError.h"
+#include "formats/GameDisc.h"
+#include "base/PellError.h"
 #include "model/Settings.h"
 
-#include <QProcess>
 #include <QTimer>
 
 namespace pellamy {
@@ -32,7 +31,7 @@ void AppModel::play()
 {
     // A start under way (perhaps waiting for a renewed preparation) counts
     // as playing: a second press must not start a second engine.
-    if (!m_disc || m_isPlaying || m_playStarting)
+    if (!m_disc || m_game->isBusy() || m_playStarting)
         return;
     m_playStarting = true;
     QTimer::singleShot(0, this, [this] { playChecked(); });
@@ -68,35 +67,15 @@ void AppModel::playChecked()
 
 void AppModel::launchGame(const Disc &disc)
 {
-    if (!m_launcher) {
-        m_launcher = new GameLauncher(this);
-        connect(m_launcher, &GameLauncher::gameStarted, this, [this] {
-            m_gameProcess = m_launcher->process();
-            m_playStarting = false;
-            m_isPlaying = true;
-            emit isPlayingChanged();
-        });
-        connect(m_launcher, &GameLauncher::startFailed, this, [this](const QString &message) {
-            m_playStarting = false;
-            setErrorMessage(message);
-        });
-        connect(m_launcher, &GameLauncher::gameEnded, this, [this](const QString &message) {
-            m_gameProcess.clear();
-            m_isPlaying = false;
-            emit isPlayingChanged();
-            if (!message.isEmpty())
-                setErrorMessage(message);
-        });
-    }
+    m_playStarting = false;
     // A game started while the backgrounds are still being made gets HD
     // from the start: scenes turn HD as their pictures appear.
-    const bool useHD = m_hdEnabled && (hdImageCount() != 0 || m_isEnhancing);
+    const bool useHD = m_hdEnabled && (hdImageCount() != 0 || isEnhancing());
     try {
         // The launch itself is reported by gameStarted or startFailed.
-        m_launcher->start(m_bundle, m_supportDir, engineConfig(disc.gameFolder, useHD));
+        m_game->start(m_bundle, m_supportDir, engineConfig(disc.gameFolder, useHD));
     } catch (const PellError &failure) {
         setErrorMessage(failure.message());
-        m_playStarting = false;
     }
 }
 

@@ -1,13 +1,14 @@
-#include "model/FileTree.h"
+#include "tasks/FileTree.h"
 
-#include "model/PellError.h"
-#include "model/SystemPath.h"
-#include "model/UniqueFd.h"
+#include "base/PellError.h"
+#include "base/SystemPath.h"
+#include "base/UniqueFd.h"
 #include "tasks/Cancellation.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -303,6 +304,27 @@ bool isInside(const QString &path, const QString &folder)
     };
     // Compared part by part: "/a/bc" does not lie in "/a/b".
     return liesIn(weaklyResolved(path), weaklyResolved(folder));
+}
+
+void replaceFolder(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        // `from` now holds what was at `to`.
+        remove(from);
+        return;
+    }
+    const int exchangeError = errno;
+    if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        // A file system that cannot exchange: the old one has to go first.
+        remove(to);
+    } else if (exchangeError != ENOENT) {
+        // Nothing was moved and nothing removed.
+        throw PellError::fromErrno(exchangeError, to);
+    }
+    if (std::rename(source.constData(), target.constData()) != 0)
+        throw PellError::fromErrno(errno, to);
 }
 
 } // namespace pellamy::FileTree

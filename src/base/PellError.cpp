@@ -1,6 +1,7 @@
-#include "model/PellError.h"
+#include "base/PellError.h"
 
-#include "model/SystemPath.h"
+#include "base/ByteSize.h"
+#include "base/SystemPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,9 +51,7 @@ QString PellError::message() const
         // Rounded up: the player should free at least this much.
         constexpr qint64 mb = 1000 * 1000;
         const qint64 megabytes = std::max<qint64>(1, (m_detail.toLongLong() + mb - 1) / mb);
-        const QString amount = megabytes >= 1000 ? QString::number(double(megabytes) / 1000.0, 'f', 1) + QStringLiteral(" GB")
-                                                 : QString::number(megabytes) + QStringLiteral(" MB");
-        return QStringLiteral("The disk is full: the HD pictures need about ") + amount
+        return QStringLiteral("The disk is full: the HD pictures need about ") + ByteSize::text(megabytes * mb)
             + QStringLiteral(" more free space.");
     }
     case Kind::system:

@@ -1,4 +1,4 @@
-#include "model/SystemPath.h"
+#include "base/SystemPath.h"
 
 #include <QDir>
 

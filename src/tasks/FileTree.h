@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ImportProgress.h"
+#include "tasks/ImportProgress.h"
 
 #include <QString>
 
@@ -17,6 +17,12 @@ enum class Copy {
     contents,  // copy the bytes (the kernel may share extents where the disk can)
     hardLinks, // link each file where possible, falling back to copying bytes
 };
+
+// Puts the folder `from` in the place of `to`, which may exist: the two are
+// exchanged in one step where the file system can, then the old one is
+// removed, so `to` never goes missing and a failed move loses nothing.
+// Throws PellError::system when `from` cannot be moved.
+void replaceFolder(const QString &from, const QString &to);
 
 // Creates `path` with its missing parents; throws PellError::system with the
 // system's text when that fails.

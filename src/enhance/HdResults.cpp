@@ -1,6 +1,6 @@
-#include "model/HdResults.h"
+#include "enhance/HdResults.h"
 
-#include <QDir>
+#include "base/FolderEntries.h"
 
 #include <algorithm>
 
@@ -11,8 +11,7 @@ namespace {
 // Hidden entries included; a missing or unreadable folder has none.
 int countNames(const QString &folder, bool (*finished)(const QString &))
 {
-    const QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names = FolderEntries::names(folder);
     return int(std::count_if(names.begin(), names.end(), finished));
 }
 

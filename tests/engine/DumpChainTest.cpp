@@ -1,0 +1,213 @@
+// The whole chain of the character and video pipelines: pellamy-cli enhance
+// --sprites and --videos in an install tree whose engine is the staged
+// pellamy-engine, on a synthetic game, with the stand-in upscaler for speed
+// and once with the real one on tiny frames; then what the pipelines stored,
+// pixel by pixel.
+//
+// The CLI writes no diagnostic keys, so the engine is reached through a
+// two-line script that adds the one a synthetic game needs (take archives no
+// detection entry knows) and runs the staged engine with the CLI's arguments.
+
+#include "enhance/DumpFixture.h"
+#include "enhance/PipelineTestSupport.h"
+#include "model/ModelTestSupport.h"
+#include "model/Settings.h"
+#include "support/SmackerWriter.h"
+#include "support/SyntheticGame.h"
+#include "tools/FakeTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace pellamy {
+namespace {
+
+using test::AnimationFrame;
+using test::SmackerFrame;
+using test::SmackerVideo;
+
+constexpr std::uint32_t walking = 0x0A1B2C3D; // an animation with its own palette
+constexpr std::uint32_t sign = 0x00C0FFEE;    // a small picture with its own palette
+constexpr std::uint32_t shadow = 0x00BADBAD;  // a small picture whose palette is known from play
+constexpr std::uint32_t intro = 0x00001234;   // a video whose palette changes at frame 2
+
+// `visible` x `visible` pixels of index `index` at (2, 2) in a transparent frame.
+AnimationFrame block(int width, int height, int visible, std::uint8_t index)
+{
+    AnimationFrame frame{width, height, Bytes(std::size_t(width) * height)};
+    for (int y = 2; y < 2 + visible; ++y)
+        for (int x = 2; x < 2 + visible; ++x)
+            frame.indices[std::size_t(y) * width + x] = index;
+    return frame;
+}
+
+Bytes colours(int seed)
+{
+    Bytes palette(1024);
+    for (int i = 0; i < 256; ++i) {
+        palette[std::size_t(4 * i)] = std::uint8_t(i * 5 + seed);
+        palette[std::size_t(4 * i + 1)] = std::uint8_t(200 - i + seed);
+        palette[std::size_t(4 * i + 2)] = std::uint8_t(i * 3 + seed * 2);
+    }
+    return palette;
+}
+
+// Frames of one colour each (index 10 + frame), so that a JPEG keeps them.
+SmackerVideo plainVideo(int side, int frames)
+{
+    SmackerVideo video{side, side, 40, {}};
+    for (int i = 0; i < frames; ++i)
+        video.frames.push_back({Bytes(std::size_t(side) * side, std::uint8_t(10 + i)),
+                                i == 0 ? std::optional(colours(0)) : i == 2 ? std::optional(colours(90)) : std::nullopt});
+    return video;
+}
+
+QString name(std::uint32_t hash)
+{
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+class DumpChain : public test::ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        setDefault(Settings::hdEnabled, false); // no background run first
+        test::SyntheticGame game = test::sceneGame(test::logoScene, test::testPattern(640, 480, 1));
+        game.addAnimation(walking, {block(12, 10, 6, 7), block(8, 14, 4, 8)}, walkingPalette)
+            .addBitmap(sign, signPicture)
+            .addBitmapWithoutPalette(shadow, test::testPattern(6, 4, 3))
+            .addVideo(intro, introVideo);
+        game.write(gameFolder);
+
+        const QString prefix = scratch().file(QStringLiteral("prefix"));
+        ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+        ASSERT_TRUE(QDir().mkpath(executables()));
+        ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), program));
+        // The staged engine data and upscaler models
+        ASSERT_TRUE(QFile::link(test::stagedBundle().resourcesFolder, prefix + QStringLiteral("/share/pellamy")));
+        test::writeScript(executables() + QStringLiteral("/pellamy-engine"),
+                          "#!/bin/sh\n"
+                          "printf 'pellamy_test_any_data=true\\n' >> \"${1#--config=}\"\n"
+                          "exec '" + test::stagedBundle().engine().toUtf8() + "' \"$@\"\n");
+    }
+
+    QString executables() { return scratch().file(QStringLiteral("prefix/libexec/pellamy")); }
+
+    void useUpscaler(const QString &upscaler)
+    {
+        ASSERT_TRUE(QFile::link(upscaler, executables() + QStringLiteral("/realesrgan-ncnn-vulkan")));
+    }
+
+    int enhance(const QString &pipeline)
+    {
+        cli.start(program, {QStringLiteral("enhance"), pipeline, gameFolder});
+        return cli.finish(std::chrono::minutes(5));
+    }
+
+    QString failure() const
+    {
+        return cli.err + QStringLiteral("\nengine log:\n") + QString::fromUtf8(test::readFile(support(QStringLiteral("sprites.log"))))
+            + QString::fromUtf8(test::readFile(support(QStringLiteral("videos.log"))));
+    }
+
+    const Bytes walkingPalette = colours(30);
+    const test::IndexedPicture signPicture = test::testPattern(10, 6, 2);
+    const SmackerVideo introVideo = plainVideo(16, 3);
+    const QString gameFolder = scratch().file(QStringLiteral("CD/DATA"));
+    const QString program = scratch().file(QStringLiteral("prefix/bin/pellamy-cli"));
+    test::CliRun cli;
+};
+
+// An HD sprite: twice the frame's size, opaque with the palette's colour
+// inside the visible block (within `tolerance`), clear far from it.
+void expectSprite(const QString &file, const AnimationFrame &frame, const Bytes &palette, std::uint8_t index,
+                  int tolerance = 0)
+{
+    SCOPED_TRACE(file.toStdString());
+    const QImage sprite(file);
+    ASSERT_EQ(sprite.size(), QSize(frame.width * 2, frame.height * 2));
+    const std::uint8_t *colour = palette.data() + 4 * index;
+    // The middle of the block, and the far corner
+    const QRgb inside = sprite.pixel(6, 6);
+    EXPECT_NEAR(qAlpha(inside), 255, tolerance);
+    EXPECT_NEAR(qRed(inside), colour[0], tolerance);
+    EXPECT_NEAR(qGreen(inside), colour[1], tolerance);
+    EXPECT_NEAR(qBlue(inside), colour[2], tolerance);
+    EXPECT_EQ(qAlpha(sprite.pixel(sprite.width() - 1, sprite.height() - 1)), 0);
+}
+
+TEST_F(DumpChain, charactersFromTheStagedEngineAreStoredByGroupAndFrame)
+{
+    useUpscaler(test::fakeUpscaler());
+    // Recorded while the game showed the shadow
+    test::writeFile(support(QStringLiteral("sprite-palettes/")) + name(shadow) + QStringLiteral(".bin"),
+                    QByteArray(reinterpret_cast<const char *>(colours(60).data()), 1024));
+    ASSERT_EQ(enhance(QStringLiteral("--sprites")), 0) << qPrintable(failure());
+    EXPECT_TRUE(cli.out.contains(QStringLiteral("4/4  Done"))) << qPrintable(cli.out);
+
+    const QString hd = support(QStringLiteral("hd-sprites"));
+    EXPECT_EQ(QDir(hd).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({name(shadow), name(sign), name(walking)}));
+    EXPECT_EQ(test::sortedEntries(hd + u'/' + name(walking)),
+              QStringList({QStringLiteral("0.png"), QStringLiteral("1.png"), QStringLiteral("palette.bin")}));
+    EXPECT_EQ(test::readFile(hd + u'/' + name(walking) + QStringLiteral("/palette.bin")),
+              QByteArray(reinterpret_cast<const char *>(walkingPalette.data()), 1024));
+    EXPECT_EQ(test::readFile(hd + u'/' + name(shadow) + QStringLiteral("/palette.bin")),
+              QByteArray(reinterpret_cast<const char *>(colours(60).data()), 1024));
+    expectSprite(hd + u'/' + name(walking) + QStringLiteral("/0.png"), block(12, 10, 6, 7), walkingPalette, 7);
+    expectSprite(hd + u'/' + name(walking) + QStringLiteral("/1.png"), block(8, 14, 4, 8), walkingPalette, 8);
+    EXPECT_EQ(QImage(hd + u'/' + name(sign) + QStringLiteral("/0.png")).size(), QSize(20, 12));
+    EXPECT_EQ(QImage(hd + u'/' + name(shadow) + QStringLiteral("/0.png")).size(), QSize(12, 8));
+}
+
+TEST_F(DumpChain, videoFramesFromTheStagedEngineAreStoredAsJpeg)
+{
+    useUpscaler(test::fakeUpscaler());
+    ASSERT_EQ(enhance(QStringLiteral("--videos")), 0) << qPrintable(failure());
+    EXPECT_TRUE(cli.out.contains(QStringLiteral("1/1  HD videos"))) << qPrintable(cli.out);
+
+    const QString video = support(QStringLiteral("hd-video/")) + name(intro);
+    ASSERT_EQ(test::sortedEntries(video),
+              QStringList({QStringLiteral("00000.jpg"), QStringLiteral("00001.jpg"), QStringLiteral("00002.jpg")}));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QImage frame(video + QStringLiteral("/%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_EQ(frame.size(), QSize(32, 32));
+        const QRgb expected = test::shownFrame(introVideo, std::size_t(i)).pixel(0, 0);
+        const QRgb middle = frame.pixel(16, 16);
+        EXPECT_NEAR(qRed(middle), qRed(expected), 6);
+        EXPECT_NEAR(qGreen(middle), qGreen(expected), 6);
+        EXPECT_NEAR(qBlue(middle), qBlue(expected), 6);
+    }
+    EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("work/video-frames"))));
+}
+
+// The real upscaler, on the same tiny frames.
+TEST_F(DumpChain, theRealUpscalerMakesBothFromTheStagedEngine)
+{
+    useUpscaler(test::stagedBundle().upscaler());
+    ASSERT_EQ(enhance(QStringLiteral("--sprites")), 0) << qPrintable(failure());
+    const QString hd = support(QStringLiteral("hd-sprites"));
+    expectSprite(hd + u'/' + name(walking) + QStringLiteral("/0.png"), block(12, 10, 6, 7), walkingPalette, 7, 12);
+    EXPECT_EQ(QImage(hd + u'/' + name(sign) + QStringLiteral("/0.png")).size(), QSize(20, 12));
+    // No palette known for the shadow: left out.
+    EXPECT_FALSE(QFileInfo::exists(hd + u'/' + name(shadow)));
+
+    ASSERT_EQ(enhance(QStringLiteral("--videos")), 0) << qPrintable(failure());
+    const QString video = support(QStringLiteral("hd-video/")) + name(intro);
+    ASSERT_EQ(test::sortedEntries(video).size(), 3);
+    const QImage last(video + QStringLiteral("/00002.jpg"));
+    ASSERT_EQ(last.size(), QSize(32, 32));
+    const QRgb expected = test::shownFrame(introVideo, 2).pixel(0, 0);
+    EXPECT_NEAR(qRed(last.pixel(16, 16)), qRed(expected), 12);
+    EXPECT_NEAR(qGreen(last.pixel(16, 16)), qGreen(expected), 12);
+    EXPECT_NEAR(qBlue(last.pixel(16, 16)), qBlue(expected), 12);
+}
+
+} // namespace
+} // namespace pellamy
