@@ -55,6 +55,18 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
     connect(m_videos, &VideoRun::isRunningChanged, this, &AppModel::isEnhancingVideosChanged);
     connect(m_videos, &VideoRun::ended, this, &AppModel::finishVideoEnhance);
     connect(m_game, &GameLauncher::isPlayingChanged, this, &AppModel::isPlayingChanged);
+
+    // Derived state: what the screens show follows what it is made of.
+    for (auto changed : {&AppModel::spritesCompleteChanged, &AppModel::spritesVersionChanged})
+        connect(this, changed, this, &AppModel::spritesReadyChanged);
+    // The results on disk change as the runs move on; a new disc, a redo or
+    // a screen shown again may find other ones.
+    for (auto changed : {&AppModel::doneChanged, &AppModel::isEnhancingChanged, &AppModel::discChanged,
+                         &AppModel::screenChanged})
+        connect(this, changed, this, &AppModel::hdImageCountChanged);
+    for (auto changed : {&AppModel::videoDoneChanged, &AppModel::isEnhancingVideosChanged, &AppModel::discChanged,
+                         &AppModel::screenChanged})
+        connect(this, changed, this, &AppModel::hdVideoCountChanged);
     connect(m_game, &GameLauncher::startFailed, this, &AppModel::setErrorMessage);
     connect(m_game, &GameLauncher::gameEnded, this, [this](const QString &message) {
         if (!message.isEmpty())

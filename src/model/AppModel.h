@@ -102,6 +102,13 @@ private:
     Q_PROPERTY(bool videoComplete READ videoComplete NOTIFY videoCompleteChanged)
     Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
     Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
+    // The recorded sprites are of the version the engine uses: made, not to
+    // be made again.
+    Q_PROPERTY(bool spritesReady READ spritesReady NOTIFY spritesReadyChanged)
+    // Finished HD backgrounds and videos in the support directory, counted
+    // anew whenever the work that changes them moves on.
+    Q_PROPERTY(int hdImageCount READ hdImageCount NOTIFY hdImageCountChanged)
+    Q_PROPERTY(int hdVideoCount READ hdVideoCount NOTIFY hdVideoCountChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
     // A disc drive holding a disc of the game, or empty; looked for only
     // after watchDrives().
@@ -175,8 +182,8 @@ public:
     const Bundle &bundle() const { return m_bundle; }
 
     // Finished HD results in the support directory, counted on every call.
-    Q_INVOKABLE int hdImageCount() const;
-    Q_INVOKABLE int hdVideoCount() const;
+    int hdImageCount() const;
+    int hdVideoCount() const;
 
     // Imports `url` (a disc image, a folder or a mounted CD) and installs its
     // data folder as "game/DATA" in the support directory. Never fails: a
@@ -293,6 +300,9 @@ signals:
     void videoCompleteChanged();
     void spritesCompleteChanged();
     void spritesVersionChanged();
+    void spritesReadyChanged();
+    void hdImageCountChanged();
+    void hdVideoCountChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
     void discInDriveChanged();
