@@ -23,6 +23,12 @@ QString EngineOutcome::errorLine() const
     return {};
 }
 
+std::string EngineOutcome::describe() const
+{
+    return "exit " + std::to_string(exitCode) + (finished ? "" : " (killed: no end in time)") + ", output:\n"
+        + lines.join(u'\n').toStdString();
+}
+
 EngineRunner::EngineRunner()
 {
     QDir().mkpath(dataFolder());

@@ -27,6 +27,8 @@ struct EngineOutcome {
 
     // The first line that starts with "Error:", or an empty text.
     QString errorLine() const;
+    // The exit status and the output, for a failed expectation.
+    std::string describe() const;
 };
 
 // What one run asks of the engine.

@@ -17,26 +17,6 @@ namespace {
 using test::SmackerFrame;
 using test::SmackerVideo;
 
-Bytes palette(int seed)
-{
-    Bytes colours(1024);
-    for (int i = 0; i < 256; ++i) {
-        colours[std::size_t(4 * i)] = std::uint8_t(i * 3 + seed);
-        colours[std::size_t(4 * i + 1)] = std::uint8_t(255 - i + seed * 7);
-        colours[std::size_t(4 * i + 2)] = std::uint8_t(i * 11 + seed * 13);
-    }
-    return colours;
-}
-
-Bytes frameIndices(int width, int height, int seed)
-{
-    Bytes indices(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            indices[std::size_t(y * width + x)] = std::uint8_t((x * 5 + y * 9 + seed * 31) ^ (x * y));
-    return indices;
-}
-
 // FFmpeg's decoding of the file, one picture per frame.
 std::vector<QImage> decodeWithFFmpeg(const Bytes &file, const QString &folder)
 {
@@ -56,9 +36,9 @@ std::vector<QImage> decodeWithFFmpeg(const Bytes &file, const QString &folder)
 TEST(SmackerWriter, anIndependentDecoderGetsEveryFrameBack)
 {
     SmackerVideo video{48, 24, 50, {}};
-    video.frames.push_back({frameIndices(48, 24, 0), palette(1)});
-    video.frames.push_back({frameIndices(48, 24, 1), std::nullopt}); // the palette stays
-    video.frames.push_back({frameIndices(48, 24, 1), palette(2)});   // only the palette changes
+    video.frames.push_back({test::testVideoIndices(48, 24, 0), test::testVideoPalette(1)});
+    video.frames.push_back({test::testVideoIndices(48, 24, 1), std::nullopt}); // the palette stays
+    video.frames.push_back({test::testVideoIndices(48, 24, 1), test::testVideoPalette(2)});   // only the palette changes
     video.frames.push_back({Bytes(48 * 24, 7), std::nullopt});       // one colour
 
     test::TempDir dir;
@@ -72,13 +52,13 @@ TEST(SmackerWriter, anIndependentDecoderGetsEveryFrameBack)
 
 TEST(SmackerWriter, refusesWhatItCannotWrite)
 {
-    const SmackerFrame frame{Bytes(16, 0), palette(0)};
+    const SmackerFrame frame{Bytes(16, 0), test::testVideoPalette(0)};
     struct Case {
         const char *name;
         SmackerVideo video;
     };
     const Case cases[] = {
-        {"width not a multiple of 4", {6, 4, 40, {{Bytes(24, 0), palette(0)}}}},
+        {"width not a multiple of 4", {6, 4, 40, {{Bytes(24, 0), test::testVideoPalette(0)}}}},
         {"no frames", {4, 4, 40, {}}},
         {"no palette at first", {4, 4, 40, {{Bytes(16, 0), std::nullopt}}}},
         {"a frame of the wrong size", {4, 4, 40, {frame, {Bytes(15, 0), std::nullopt}}}},

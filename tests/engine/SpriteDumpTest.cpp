@@ -24,12 +24,6 @@ using test::AnimationFrame;
 using test::EngineOutcome;
 using test::IndexedPicture;
 
-std::string describe(const EngineOutcome &outcome)
-{
-    return "exit " + std::to_string(outcome.exitCode) + (outcome.finished ? "" : " (killed: no end in time)")
-        + ", output:\n" + outcome.lines.join(u'\n').toStdString();
-}
-
 QString groupName(std::uint32_t hash)
 {
     return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0')).toUpper();
@@ -145,8 +139,8 @@ void expectFrame(const QString &folder, const QString &name, const AnimationFram
 TEST_F(SpriteDump, writesEveryFrameWithItsMaskAndPaletteThenDone)
 {
     const EngineOutcome outcome = dump();
-    ASSERT_TRUE(outcome.finished && outcome.exitCode == 0) << describe(outcome);
-    EXPECT_TRUE(outcome.errorLine().isEmpty()) << describe(outcome);
+    ASSERT_TRUE(outcome.finished && outcome.exitCode == 0) << outcome.describe();
+    EXPECT_TRUE(outcome.errorLine().isEmpty()) << outcome.describe();
 
     const QString own = groupName(ownAnimation), recorded = groupName(recordedAnimation);
     const QStringList frames = {own + QStringLiteral("_0.png"), own + QStringLiteral("_1.png"),
@@ -174,7 +168,7 @@ TEST_F(SpriteDump, writesEveryFrameWithItsMaskAndPaletteThenDone)
 TEST_F(SpriteDump, palettesFollowTheRuleAndAreCounted)
 {
     const EngineOutcome outcome = dump();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
     const QString pal = dumpFolder() + QStringLiteral("/pal/");
     EXPECT_EQ(test::readFile(pal + groupName(ownAnimation) + QStringLiteral(".bin")), bytes(ownPalette));
     EXPECT_EQ(test::readFile(pal + groupName(ownBitmap) + QStringLiteral(".bin")), bytes(small.palette));
@@ -187,7 +181,37 @@ TEST_F(SpriteDump, palettesFollowTheRuleAndAreCounted)
                         .isEmpty());
     }
     EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/palettes.txt")), "own 2\nrecorded 3\nleft-out 2\n");
-    EXPECT_TRUE(outcome.lines.filter(QStringLiteral("left out 2")).size() == 1) << describe(outcome);
+    EXPECT_TRUE(outcome.lines.filter(QStringLiteral("left out 2")).size() == 1) << outcome.describe();
+}
+
+// The game asks for an animation by its hash, through an entry of that hash:
+// the resource's own, or an alias that picks another animation out of it.
+TEST_F(SpriteDump, anAliasIsTheGroupOfTheAnimationItNames)
+{
+    constexpr std::uint32_t resource = 0x11A00010, aliased = 0x11A00020, unnamed = 0x11A00030;
+    const Bytes data = test::animationResource(
+        {{resource, {framed(6, 6, 11)}}, {aliased, {framed(8, 6, 12), framed(6, 8, 13)}}, {unnamed, {framed(6, 6, 14)}}},
+        ownPalette);
+    game.add(QStringLiteral("a.blb"), {resource, test::ResourceType::animation, 1, data, std::int64_t(data.size())})
+        .addAlias(aliased, resource, test::ResourceType::animation, QStringLiteral("c.blb"));
+    // A resource whose list does not hold its own hash: only its alias names an animation.
+    constexpr std::uint32_t nameless = 0x11A00040, named = 0x11A00050;
+    const Bytes other = test::animationResource({{named, {framed(6, 6, 15)}}}, ownPalette);
+    game.add(QStringLiteral("a.blb"), {nameless, test::ResourceType::animation, 1, other, std::int64_t(other.size())})
+        .addAlias(named, nameless, test::ResourceType::animation);
+    const EngineOutcome outcome = dump();
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
+    EXPECT_TRUE(outcome.lines.filter(QStringLiteral("WARNING: Sprite dump")).isEmpty()) << outcome.describe();
+    const QDir rgb(dumpFolder() + QStringLiteral("/rgb"));
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0001*")}), QStringList{QStringLiteral("11A00010_0.png")});
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0002*")}),
+              QStringList({QStringLiteral("11A00020_0.png"), QStringLiteral("11A00020_1.png")}));
+    EXPECT_TRUE(rgb.entryList({QStringLiteral("11A0003*")}).isEmpty()) << "no entry names it: the game never shows it";
+    EXPECT_TRUE(rgb.entryList({QStringLiteral("11A0004*")}).isEmpty());
+    EXPECT_EQ(rgb.entryList({QStringLiteral("11A0005*")}), QStringList{QStringLiteral("11A00050_0.png")});
+    expectFrame(dumpFolder(), QStringLiteral("11A00010_0.png"), framed(6, 6, 11), ownPalette);
+    expectFrame(dumpFolder(), QStringLiteral("11A00020_1.png"), framed(6, 8, 13), ownPalette);
+    EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/pal/11A00020.bin")), bytes(ownPalette));
 }
 
 // A recorded palette of another size is no palette: the group is left out.
@@ -261,10 +285,10 @@ TEST_F(SpriteDump, aMalformedAnimationIsLeftOut)
     broken.resize(broken.size() - 1100); // the frame's pixels and the palette cut off
     game.add(QStringLiteral("i.blb"), {0x11A000FF, test::ResourceType::animation, 1, broken, std::int64_t(broken.size())});
     const EngineOutcome outcome = dump();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
     EXPECT_TRUE(QDir(dumpFolder() + QStringLiteral("/rgb")).entryList({QStringLiteral("11A000FF_*")}).isEmpty());
     EXPECT_EQ(names(QStringLiteral("rgb")).size(), 6);
-    EXPECT_FALSE(outcome.lines.filter(QStringLiteral("11A000FF")).isEmpty()) << describe(outcome);
+    EXPECT_FALSE(outcome.lines.filter(QStringLiteral("11A000FF")).isEmpty()) << outcome.describe();
     EXPECT_TRUE(QFile::exists(dumpFolder() + QStringLiteral("/done")));
 }
 
@@ -299,8 +323,8 @@ TEST_F(SpriteDump, aFailedDumpSaysWhyAndEndsWithStatus1)
         c.spoil();
         const EngineOutcome outcome = runner.run(runner.config(
             {.hd = false, .extraKeys = QStringLiteral("pellamy_dump_sprites=") + dumpFolder() + u'\n'}));
-        EXPECT_TRUE(outcome.finished && outcome.exitCode == 1) << describe(outcome);
-        EXPECT_EQ(outcome.lines.filter(QRegularExpression(QStringLiteral("^Error: "))).size(), 1) << describe(outcome);
+        EXPECT_TRUE(outcome.finished && outcome.exitCode == 1) << outcome.describe();
+        EXPECT_EQ(outcome.lines.filter(QRegularExpression(QStringLiteral("^Error: "))).size(), 1) << outcome.describe();
         EXPECT_FALSE(QFile::exists(dumpFolder() + QStringLiteral("/done")));
     }
 }

@@ -163,13 +163,13 @@ TEST(Animation, framesAndPaletteAreReadAsTheGameStoresThem)
     const std::vector<pellamy::test::AnimationFrame> frames = {frame(5, 3, 1), frame(2, 7, 2)};
     const Bytes data = pellamy::test::animationResource(0xABCD0001, frames, palette);
     AnimationReader reader;
-    ASSERT_TRUE(reader.open(data.data(), data.size(), 0xABCD0001));
+    ASSERT_EQ(reader.open(data.data(), data.size(), 0xABCD0001), AnimationReader::kOpened);
     ASSERT_EQ(reader.frameCount(), 2);
     ASSERT_NE(reader.palette(), nullptr);
     EXPECT_EQ(Bytes(reader.palette(), reader.palette() + 1024), palette);
     for (int i = 0; i < 2; ++i) {
         int width, height;
-        reader.frameSize(i, width, height);
+        ASSERT_TRUE(reader.frameSize(i, width, height));
         EXPECT_EQ(width, frames[i].width);
         EXPECT_EQ(height, frames[i].height);
         Bytes decoded(std::size_t(width) * height);
@@ -179,7 +179,7 @@ TEST(Animation, framesAndPaletteAreReadAsTheGameStoresThem)
     EXPECT_FALSE(reader.decodeFrame(2, nullptr));
 
     const Bytes withoutPalette = pellamy::test::animationResource(0xABCD0001, frames, {});
-    ASSERT_TRUE(reader.open(withoutPalette.data(), withoutPalette.size(), 0xABCD0001));
+    ASSERT_EQ(reader.open(withoutPalette.data(), withoutPalette.size(), 0xABCD0001), AnimationReader::kOpened);
     EXPECT_EQ(reader.palette(), nullptr);
 }
 
@@ -188,7 +188,7 @@ TEST(Animation, anAnimationTheResourceDoesNotListIsNotFound)
 {
     const Bytes data = pellamy::test::animationResource(0xABCD0001, {frame(2, 2, 1)}, {});
     AnimationReader reader;
-    EXPECT_FALSE(reader.open(data.data(), data.size(), 0xABCD0002));
+    EXPECT_EQ(reader.open(data.data(), data.size(), 0xABCD0002), AnimationReader::kNotListed);
 }
 
 TEST(Animation, tablesOrAPaletteOutsideTheResourceAreRefused)
@@ -210,11 +210,11 @@ TEST(Animation, tablesOrAPaletteOutsideTheResourceAreRefused)
         bad[c.offset] = 0xFF;
         bad[c.offset + 1] = 0xFF;
         AnimationReader reader;
-        EXPECT_FALSE(reader.open(bad.data(), bad.size(), 0xABCD0001));
+        EXPECT_EQ(reader.open(bad.data(), bad.size(), 0xABCD0001), AnimationReader::kMalformed);
     }
     AnimationReader reader;
     for (std::size_t size = 0; size < 20 + 32; ++size)
-        EXPECT_FALSE(reader.open(good.data(), size, 0xABCD0001)) << size;
+        EXPECT_EQ(reader.open(good.data(), size, 0xABCD0001), AnimationReader::kMalformed) << size;
 }
 
 TEST(Animation, framePixelsOutsideTheResourceAreRefused)
@@ -222,9 +222,33 @@ TEST(Animation, framePixelsOutsideTheResourceAreRefused)
     Bytes data = pellamy::test::animationResource(0xABCD0001, {frame(4, 4, 1)}, {});
     data[20 + 28] = 0xF0; // the frame's pixels far beyond the end
     AnimationReader reader;
-    ASSERT_TRUE(reader.open(data.data(), data.size(), 0xABCD0001));
+    ASSERT_EQ(reader.open(data.data(), data.size(), 0xABCD0001), AnimationReader::kOpened);
     Bytes decoded(16);
     EXPECT_FALSE(reader.decodeFrame(0, decoded.data()));
+}
+
+// Size fields beyond any picture of the game would have the dump allocate
+// gigabytes for nothing.
+TEST(Sizes, framesAndBitmapsLargerThanAnyPictureOfTheGameAreMalformed)
+{
+    Bytes data = pellamy::test::animationResource(0xABCD0001, {frame(4, 4, 1)}, {});
+    data[20 + 10] = 0xFF; // width 32767
+    data[20 + 11] = 0x7F;
+    data[20 + 12] = 0xFF; // height 32767
+    data[20 + 13] = 0x7F;
+    AnimationReader reader;
+    ASSERT_EQ(reader.open(data.data(), data.size(), 0xABCD0001), AnimationReader::kOpened);
+    int width = -1, height = -1;
+    EXPECT_FALSE(reader.frameSize(0, width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_FALSE(reader.decodeFrame(0, nullptr));
+
+    Bytes bitmap{0x13, 0}; // size, pixels, run-length coded
+    putU16(bitmap, 30000);
+    putU16(bitmap, 400);
+    putU32(bitmap, 0);
+    BitmapInfo info;
+    EXPECT_FALSE(parseBitmap(bitmap.data(), bitmap.size(), info));
 }
 
 Bytes paletteWith(std::initializer_list<std::pair<int, std::array<std::uint8_t, 3>>> colours)

@@ -22,42 +22,16 @@ using test::EngineOutcome;
 using test::SmackerFrame;
 using test::SmackerVideo;
 
-std::string describe(const EngineOutcome &outcome)
-{
-    return "exit " + std::to_string(outcome.exitCode) + (outcome.finished ? "" : " (killed: no end in time)")
-        + ", output:\n" + outcome.lines.join(u'\n').toStdString();
-}
-
-Bytes palette(int seed)
-{
-    Bytes colours(1024);
-    for (int i = 0; i < 256; ++i) {
-        colours[std::size_t(4 * i)] = std::uint8_t(i * 3 + seed);
-        colours[std::size_t(4 * i + 1)] = std::uint8_t(255 - i + seed * 7);
-        colours[std::size_t(4 * i + 2)] = std::uint8_t(i * 11 + seed * 13);
-    }
-    return colours;
-}
-
-Bytes indices(int width, int height, int seed)
-{
-    Bytes out(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            out[std::size_t(y) * width + x] = std::uint8_t((x * 5 + y * 9 + seed * 31) ^ (x * y));
-    return out;
-}
-
 // `frames` frames; the palette changes at frame `paletteChange` (none when 0).
 SmackerVideo video(int width, int height, int frames, int paletteChange = 0)
 {
     SmackerVideo v{width, height, 40, {}};
     for (int i = 0; i < frames; ++i) {
-        SmackerFrame frame{indices(width, height, i), std::nullopt};
+        SmackerFrame frame{test::testVideoIndices(width, height, i), std::nullopt};
         if (i == 0)
-            frame.palette = palette(1);
+            frame.palette = test::testVideoPalette(1);
         else if (i == paletteChange)
-            frame.palette = palette(50);
+            frame.palette = test::testVideoPalette(50);
         v.frames.push_back(frame);
     }
     return v;
@@ -109,8 +83,8 @@ protected:
 TEST_F(VideoDump, everyFrameOfEveryVideoThroughThePaletteInForce)
 {
     const EngineOutcome outcome = dump();
-    ASSERT_TRUE(outcome.finished && outcome.exitCode == 0) << describe(outcome);
-    EXPECT_TRUE(outcome.errorLine().isEmpty()) << describe(outcome);
+    ASSERT_TRUE(outcome.finished && outcome.exitCode == 0) << outcome.describe();
+    EXPECT_TRUE(outcome.errorLine().isEmpty()) << outcome.describe();
     // The game may ask for a video by an alias: it is a video of its own name.
     EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/total.txt")).trimmed(), "3");
     EXPECT_EQ(QDir(dumpFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
@@ -145,7 +119,7 @@ TEST_F(VideoDump, videosAlreadyFinishedAreSkippedButCounted)
 {
     ASSERT_TRUE(QDir().mkpath(videoFolder() + QStringLiteral("/00AB0001")));
     const EngineOutcome outcome = dump(QStringLiteral("pellamy_video_path=") + videoFolder() + u'\n');
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
     EXPECT_EQ(test::readFile(dumpFolder() + QStringLiteral("/total.txt")).trimmed(), "3");
     EXPECT_FALSE(QFile::exists(dumpFolder() + QStringLiteral("/00AB0001")));
     expectFrames(plain, plainVideo);
@@ -165,9 +139,9 @@ TEST_F(VideoDump, anEntryThatIsNoVideoIsLeftOut)
     const Bytes junk(300, 0x42);
     game.add(QStringLiteral("c.blb"), {0x00AB0003, test::ResourceType::video, 1, junk, std::int64_t(junk.size())});
     const EngineOutcome outcome = dump();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
     EXPECT_FALSE(QFile::exists(dumpFolder() + QStringLiteral("/00AB0003")));
-    EXPECT_FALSE(outcome.lines.filter(QStringLiteral("00AB0003")).isEmpty()) << describe(outcome);
+    EXPECT_FALSE(outcome.lines.filter(QStringLiteral("00AB0003")).isEmpty()) << outcome.describe();
     expectFrames(changing, changingVideo);
 }
 
@@ -175,8 +149,8 @@ TEST_F(VideoDump, aFolderThatCannotBeWrittenIsOneErrorAndStatus1)
 {
     test::writeFile(runner.supportDir() + QStringLiteral("/work"), "a file, not a folder");
     const EngineOutcome outcome = dump();
-    EXPECT_TRUE(outcome.finished && outcome.exitCode == 1) << describe(outcome);
-    EXPECT_FALSE(outcome.errorLine().isEmpty()) << describe(outcome);
+    EXPECT_TRUE(outcome.finished && outcome.exitCode == 1) << outcome.describe();
+    EXPECT_FALSE(outcome.errorLine().isEmpty()) << outcome.describe();
 }
 
 } // namespace

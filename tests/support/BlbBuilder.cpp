@@ -139,37 +139,50 @@ Bytes bitmapResource(int width, int height, const Bytes &palette, const Bytes &i
 Bytes animationResource(std::uint32_t hash, const std::vector<AnimationFrame> &frames, const Bytes &palette,
                         int ticks)
 {
-    constexpr std::uint16_t frameListStart = 12 + 8; // after the header and the one list entry
+    return animationResource({{hash, frames}}, palette, ticks);
+}
+
+Bytes animationResource(const std::vector<Animation> &animations, const Bytes &palette, int ticks)
+{
+    // After the header and the list entries
+    const std::uint16_t frameListStart = std::uint16_t(12 + 8 * animations.size());
     Bytes sprites;
     std::vector<std::uint32_t> spriteOffsets;
-    for (const AnimationFrame &frame : frames) {
-        spriteOffsets.push_back(std::uint32_t(sprites.size()));
-        putRuns(sprites, frame.width, frame.height, frame.indices);
-    }
-    const std::uint32_t spriteStart = frameListStart + 32 * std::uint32_t(frames.size());
+    for (const Animation &animation : animations)
+        for (const AnimationFrame &frame : animation.frames) {
+            spriteOffsets.push_back(std::uint32_t(sprites.size()));
+            putRuns(sprites, frame.width, frame.height, frame.indices);
+        }
+    const std::uint32_t spriteStart = frameListStart + 32 * std::uint32_t(spriteOffsets.size());
     const std::uint32_t paletteStart = spriteStart + std::uint32_t(sprites.size());
 
     Bytes out;
-    putU16(out, 1); // animations in the list
+    putU16(out, std::uint16_t(animations.size()));
     putU16(out, frameListStart);
     putU32(out, spriteStart);
     putU32(out, palette.empty() ? 0 : paletteStart);
-    putU32(out, hash);
-    putU16(out, std::uint16_t(frames.size()));
-    putU16(out, 0); // its frames from the start of the frame list
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const AnimationFrame &frame = frames[i];
-        putU32(out, hash + std::uint32_t(i) + 1); // the frame's own hash
-        putU16(out, std::uint16_t(ticks));
-        for (int value : {frame.x, frame.y, frame.width, frame.height})
-            putU16(out, std::uint16_t(value));
-        putU16(out, 0); // moves by 0, 0
-        putU16(out, 0);
-        for (int value : {frame.x, frame.y, frame.width, frame.height}) // collision bounds: the frame
-            putU16(out, std::uint16_t(value));
-        putU16(out, 0);
-        putU32(out, spriteOffsets[i]);
+    std::uint16_t firstFrame = 0;
+    for (const Animation &animation : animations) {
+        putU32(out, animation.hash);
+        putU16(out, std::uint16_t(animation.frames.size()));
+        putU16(out, std::uint16_t(32 * firstFrame)); // where its frames start in the frame list
+        firstFrame = std::uint16_t(firstFrame + animation.frames.size());
     }
+    std::size_t record = 0;
+    for (const Animation &animation : animations)
+        for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+            const AnimationFrame &frame = animation.frames[i];
+            putU32(out, animation.hash + std::uint32_t(i) + 1); // the frame's own hash
+            putU16(out, std::uint16_t(ticks));
+            for (int value : {frame.x, frame.y, frame.width, frame.height})
+                putU16(out, std::uint16_t(value));
+            putU16(out, 0); // moves by 0, 0
+            putU16(out, 0);
+            for (int value : {frame.x, frame.y, frame.width, frame.height}) // collision bounds: the frame
+                putU16(out, std::uint16_t(value));
+            putU16(out, 0);
+            putU32(out, spriteOffsets[record++]);
+        }
     out.insert(out.end(), sprites.begin(), sprites.end());
     out.insert(out.end(), palette.begin(), palette.end());
     return out;

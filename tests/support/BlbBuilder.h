@@ -75,6 +75,15 @@ struct AnimationFrame {
 // Each frame is shown for `ticks` updates.
 Bytes animationResource(std::uint32_t hash, const std::vector<AnimationFrame> &frames, const Bytes &palette,
                         int ticks = 2);
+
+// One animation of a resource's list: the game asks for it by its hash,
+// through an entry of that hash (the resource's own, or an alias of it).
+struct Animation {
+    std::uint32_t hash;
+    std::vector<AnimationFrame> frames;
+};
+// A resource holding several animations, in that order.
+Bytes animationResource(const std::vector<Animation> &animations, const Bytes &palette, int ticks = 2);
 // A palette of 256 entries (red, green, blue, unused) where entry i is
 // (i, 255 - i, i * 7 mod 256) and the unused byte is 0x55.
 Bytes testPalette();

@@ -241,6 +241,26 @@ Bytes writeSmacker(const SmackerVideo &video)
     return out;
 }
 
+Bytes testVideoPalette(int seed)
+{
+    Bytes colours(1024);
+    for (int i = 0; i < 256; ++i) {
+        colours[std::size_t(4 * i)] = std::uint8_t(i * 3 + seed);
+        colours[std::size_t(4 * i + 1)] = std::uint8_t(255 - i + seed * 7);
+        colours[std::size_t(4 * i + 2)] = std::uint8_t(i * 11 + seed * 13);
+    }
+    return colours;
+}
+
+Bytes testVideoIndices(int width, int height, int seed)
+{
+    Bytes indices(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices[std::size_t(y * width + x)] = std::uint8_t((x * 5 + y * 9 + seed * 31) ^ (x * y));
+    return indices;
+}
+
 QImage shownFrame(const SmackerVideo &video, std::size_t index)
 {
     const Bytes *colours = nullptr;

@@ -35,6 +35,12 @@ struct SmackerVideo {
 // palette on the first frame).
 Bytes writeSmacker(const SmackerVideo &video);
 
+// A palette whose colours differ from index to index, and from seed to seed.
+Bytes testVideoPalette(int seed);
+// Frame indices in which neighbouring pixels differ; different seeds give
+// different frames.
+Bytes testVideoIndices(int width, int height, int seed);
+
 // Frame `index` as a decoder shows it: its indices in the palette in force
 // at that frame, each channel as smackerChannel() gives it.
 QImage shownFrame(const SmackerVideo &video, std::size_t index);

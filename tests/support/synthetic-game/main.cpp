@@ -1,7 +1,7 @@
 // Writes a synthetic game that pellamy-engine can run: the seven archives
 // with the pictures of the game's first logo scene, and on request the HD
-// picture for its background. For tests, and for a person who wants to see
-// the engine run without the game.
+// picture for its background, sprites and a video for the dump modes. For
+// tests, and for a person who wants to see the engine run without the game.
 
 #include "support/SyntheticGame.h"
 
@@ -11,10 +11,12 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 using namespace pellamy::test;
+using pellamy::Bytes;
 
 namespace {
 
@@ -35,6 +37,40 @@ QImage hdPicture(const IndexedPicture &background)
     return hd;
 }
 
+// `count` animations of 3 frames (with their own palette) and as many small
+// pictures (without one), each a test pattern of its own in a transparent frame.
+void addSprites(SyntheticGame &game, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::vector<AnimationFrame> frames;
+        for (int f = 0; f < 3; ++f) {
+            const int width = 40 + 8 * f, height = 60 - 6 * f;
+            const IndexedPicture pattern = testPattern(width, height, std::uint32_t(i * 3 + f));
+            AnimationFrame frame{width, height, Bytes(pattern.indices.size())};
+            for (int y = 4; y < height - 4; ++y)
+                for (int x = 4; x < width - 4; ++x)
+                    frame.indices[std::size_t(y) * width + x] = std::max<std::uint8_t>(1, pattern.indices[std::size_t(y) * width + x]);
+            frames.push_back(frame);
+        }
+        game.addAnimation(0x50000000u + std::uint32_t(i), frames, testPattern(1, 1, std::uint32_t(i)).palette);
+        game.addBitmapWithoutPalette(0x60000000u + std::uint32_t(i), testPattern(24, 16, std::uint32_t(i)));
+    }
+}
+
+// A video of `frames` frames of `width` x `height`, its palette changing halfway.
+void addVideo(SyntheticGame &game, int width, int height, int frames)
+{
+    SmackerVideo video{width, height, 67, {}};
+    for (int i = 0; i < frames; ++i) {
+        const IndexedPicture picture = testPattern(width, height, std::uint32_t(i));
+        SmackerFrame frame{picture.indices, std::nullopt};
+        if (i == 0 || i == frames / 2)
+            frame.palette = testPattern(1, 1, std::uint32_t(i == 0 ? 1 : 2)).palette;
+        video.frames.push_back(frame);
+    }
+    game.addVideo(introVideo, video);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,6 +86,10 @@ int main(int argc, char *argv[])
     parser.addOption({"background", "The logo's picture (default: a test pattern); at most 256 colours are kept.",
                       "PICTURE"});
     parser.addOption({"hd", "Also write an HD picture of the background into FOLDER.", "FOLDER"});
+    parser.addOption({"sprites", "Add N animations of 3 frames with their own palette and N small pictures "
+                                 "without one (for pellamy_dump_sprites).", "N"});
+    parser.addOption({"video", "Add the intro video, W x H pixels (multiples of 4), N frames (for "
+                               "pellamy_dump_videos).", "WxHxN"});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -64,7 +104,16 @@ int main(int argc, char *argv[])
             background = IndexedPicture::fromImage(image);
         }
         const QString game = parser.positionalArguments().first();
-        sceneGame(logoScene, background).write(game + "/DATA");
+        SyntheticGame synthetic = sceneGame(logoScene, background);
+        if (parser.isSet("sprites"))
+            addSprites(synthetic, parser.value("sprites").toInt());
+        if (parser.isSet("video")) {
+            const QStringList size = parser.value("video").split(u'x');
+            if (size.size() != 3)
+                return fail("--video takes WxHxN, for example 320x240x100");
+            addVideo(synthetic, size[0].toInt(), size[1].toInt(), size[2].toInt());
+        }
+        synthetic.write(game + "/DATA");
         std::printf("%s/DATA: %s\n", qPrintable(game), qPrintable(engineArchives.join(' ')));
         if (parser.isSet("hd")) {
             const QString hd = parser.value("hd");

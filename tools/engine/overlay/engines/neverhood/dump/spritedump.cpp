@@ -27,6 +27,8 @@
 #include "neverhood/resource.h"
 #include "neverhood/resourceman.h"
 
+#include "common/config-manager.h"
+
 namespace Neverhood {
 namespace Dump {
 
@@ -42,7 +44,8 @@ bool isSmall(int width, int height) {
 class SpriteDump {
 public:
 	SpriteDump(NeverhoodEngine *vm, const Common::String &folder)
-		: _vm(vm), _folder(folder), _own(0), _recorded(0), _leftOut(0), _unreadable(0), _frames(0) {}
+		: _vm(vm), _folder(folder), _recordedFolder(Hd::recordedPalettesFolder(ConfMan.get("pellamy_hd_path"))),
+		_own(0), _recorded(0), _leftOut(0), _unreadable(0), _frames(0) {}
 
 	Common::Error run();
 
@@ -59,6 +62,7 @@ private:
 
 	NeverhoodEngine *_vm;
 	Common::String _folder;
+	Common::String _recordedFolder; // palettes recorded in play; empty for none
 	byte _recordedPalette[kPaletteBytes];
 	Common::String _failedPath;
 	int _own, _recorded, _leftOut, _unreadable, _frames;
@@ -106,8 +110,8 @@ const byte *SpriteDump::choosePalette(uint32 group, const byte *own) {
 		_own++;
 		return own;
 	}
-	const Common::String recorded = Hd::recordedPaletteFile(group);
-	if (!recorded.empty() && readExactly(recorded, _recordedPalette, kPaletteBytes)) {
+	if (!_recordedFolder.empty()
+		&& readExactly(Hd::recordedPalettePath(_recordedFolder, group), _recordedPalette, kPaletteBytes)) {
 		_recorded++;
 		return _recordedPalette;
 	}
@@ -117,8 +121,12 @@ const byte *SpriteDump::choosePalette(uint32 group, const byte *own) {
 
 bool SpriteDump::dumpAnimation(uint32 hash, const byte *data, uint32 size) {
 	AnimationReader animation;
-	if (!data || !animation.open(data, size, hash)) {
-		skipUnreadable("animation", hash);
+	const AnimationReader::Result opened = data ? animation.open(data, size, hash) : AnimationReader::kMalformed;
+	// A resource need not list an animation by its own hash: then the game
+	// never shows one by that name
+	if (opened != AnimationReader::kOpened) {
+		if (opened == AnimationReader::kMalformed)
+			skipUnreadable("animation", hash);
 		return true;
 	}
 	const byte *palette = choosePalette(hash, animation.palette());
@@ -128,7 +136,10 @@ bool SpriteDump::dumpAnimation(uint32 hash, const byte *data, uint32 size) {
 		return false;
 	for (int frame = 0; frame < animation.frameCount(); frame++) {
 		int width, height;
-		animation.frameSize(frame, width, height);
+		if (!animation.frameSize(frame, width, height)) {
+			skipUnreadable("animation frame of", hash);
+			continue;
+		}
 		if (width == 0)
 			continue; // nothing to see
 		byte *indices = new byte[width * height];

@@ -45,6 +45,19 @@ bool fits(size_t offset, size_t length, size_t size) {
 	return offset <= size && length <= size - offset;
 }
 
+// Calls `visit` with the index of each of the (up to eight) pixels around
+// pixel `i` of a `width` x `height` picture.
+template<typename Visit>
+void forNeighbours(size_t i, int width, int height, Visit visit) {
+	const int x = (int)(i % width), y = (int)(i / width);
+	for (int dy = -1; dy <= 1; dy++)
+		for (int dx = -1; dx <= 1; dx++) {
+			const int nx = x + dx, ny = y + dy;
+			if ((dx || dy) && nx >= 0 && ny >= 0 && nx < width && ny < height)
+				visit((size_t)ny * width + nx);
+		}
+}
+
 enum BitmapFlags {
 	kRunLength = 1,
 	kHasDimensions = 2,
@@ -59,58 +72,61 @@ AnimationReader::AnimationReader()
 	: _data(nullptr), _size(0), _spriteData(0), _frameList(nullptr), _frameCount(0), _palette(nullptr) {
 }
 
-bool AnimationReader::open(const uint8_t *data, size_t size, uint32_t hash) {
+AnimationReader::Result AnimationReader::open(const uint8_t *data, size_t size, uint32_t hash) {
 	*this = AnimationReader();
 	if (!fits(0, 12, size))
-		return false;
+		return kMalformed;
 	const uint16_t animCount = u16(data);
 	const uint16_t animInfoStart = u16(data + 2);
 	const uint32_t spriteData = u32(data + 4);
 	const uint32_t paletteData = u32(data + 8);
 	if (!fits(12, animCount * kAnimListEntryBytes, size))
-		return false;
+		return kMalformed;
 	const uint8_t *entry = nullptr;
 	for (uint16_t i = 0; i < animCount && !entry; i++)
 		if (u32(data + 12 + i * kAnimListEntryBytes) == hash)
 			entry = data + 12 + i * kAnimListEntryBytes;
 	if (!entry)
-		return false;
+		return kNotListed;
 	const uint16_t frameCount = u16(entry + 4);
 	const size_t frameList = (size_t)animInfoStart + u16(entry + 6);
 	if (!fits(frameList, frameCount * kFrameRecordBytes, size))
-		return false;
+		return kMalformed;
 	if (paletteData > 0 && !fits(paletteData, kPaletteBytes, size))
-		return false;
+		return kMalformed;
 	_data = data;
 	_size = size;
 	_spriteData = spriteData;
 	_frameList = data + frameList;
 	_frameCount = frameCount;
 	_palette = paletteData > 0 ? data + paletteData : nullptr;
-	return true;
+	return kOpened;
 }
 
 const uint8_t *AnimationReader::frameRecord(int index) const {
 	return index >= 0 && index < _frameCount ? _frameList + index * kFrameRecordBytes : nullptr;
 }
 
-void AnimationReader::frameSize(int index, int &width, int &height) const {
+bool AnimationReader::frameSize(int index, int &width, int &height) const {
 	width = height = 0;
-	if (const uint8_t *record = frameRecord(index)) {
-		// Signed, as the engine reads them; a negative size draws nothing
-		const int16_t w = (int16_t)u16(record + 10), h = (int16_t)u16(record + 12);
-		if (w > 0 && h > 0) {
-			width = w;
-			height = h;
-		}
-	}
+	const uint8_t *record = frameRecord(index);
+	if (!record)
+		return false;
+	// Signed, as the engine reads them; a negative size draws nothing
+	const int16_t w = (int16_t)u16(record + 10), h = (int16_t)u16(record + 12);
+	if (w <= 0 || h <= 0)
+		return true;
+	if (w * h > kLargestPicture)
+		return false;
+	width = w;
+	height = h;
+	return true;
 }
 
 bool AnimationReader::decodeFrame(int index, uint8_t *indices) const {
 	const uint8_t *record = frameRecord(index);
 	int width, height;
-	frameSize(index, width, height);
-	if (!record || width == 0)
+	if (!frameSize(index, width, height) || width == 0)
 		return false;
 	const size_t offset = (size_t)_spriteData + u32(record + 28);
 	if (offset >= _size)
@@ -131,6 +147,8 @@ bool parseBitmap(const uint8_t *data, size_t size, BitmapInfo &info) {
 			return false;
 		info.width = (int16_t)u16(data + at);
 		info.height = (int16_t)u16(data + at + 2);
+		if (info.width * info.height > kLargestPicture)
+			return false;
 		at += 4;
 	}
 	if (flags & kHasPosition) {
@@ -229,35 +247,22 @@ void colourAndMask(const uint8_t *indices, int width, int height, const uint8_t 
 	while (ringSize > 0) {
 		// The pixels next to the ring that are still empty
 		size_t nextSize = 0;
-		for (size_t r = 0; r < ringSize; r++) {
-			const int x = ring[r] % width, y = ring[r] / width;
-			for (int dy = -1; dy <= 1; dy++)
-				for (int dx = -1; dx <= 1; dx++) {
-					const int nx = x + dx, ny = y + dy;
-					if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-						continue;
-					const size_t n = (size_t)ny * width + nx;
-					if (round[n] == 0) {
-						round[n] = 3; // taken into the next ring
-						next[nextSize++] = (uint32_t)n;
-					}
+		for (size_t r = 0; r < ringSize; r++)
+			forNeighbours(ring[r], width, height, [&](size_t n) {
+				if (round[n] == 0) {
+					round[n] = 3; // taken into the next ring
+					next[nextSize++] = (uint32_t)n;
 				}
-		}
+			});
 		for (size_t r = 0; r < nextSize; r++) {
-			const int x = next[r] % width, y = next[r] / width;
 			unsigned sum[3] = { 0, 0, 0 }, filled = 0;
-			for (int dy = -1; dy <= 1; dy++)
-				for (int dx = -1; dx <= 1; dx++) {
-					const int nx = x + dx, ny = y + dy;
-					if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-						continue;
-					const size_t n = (size_t)ny * width + nx;
-					if (round[n] == 1 || round[n] == 2) {
-						for (int c = 0; c < 3; c++)
-							sum[c] += rgb[3 * n + c];
-						filled++;
-					}
+			forNeighbours(next[r], width, height, [&](size_t n) {
+				if (round[n] == 1 || round[n] == 2) {
+					for (int c = 0; c < 3; c++)
+						sum[c] += rgb[3 * n + c];
+					filled++;
 				}
+			});
 			for (int c = 0; c < 3; c++)
 				rgb[3 * next[r] + c] = (uint8_t)((sum[c] + filled / 2) / filled);
 		}

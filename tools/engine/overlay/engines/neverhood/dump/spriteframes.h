@@ -35,20 +35,28 @@
 namespace Neverhood {
 namespace Dump {
 
+// More pixels than any picture of the game holds (its largest backgrounds
+// are a few times 640 x 480): a size field beyond this is malformed.
+const int kLargestPicture = 2048 * 2048;
+
 // One animation of an animation resource, as AnimResource::load finds it.
 class AnimationReader {
 public:
 	AnimationReader();
 
-	// False when the resource holds no animation `hash`, or its tables or
-	// its palette do not fit in the resource.
-	bool open(const uint8_t *data, size_t size, uint32_t hash);
+	enum Result {
+		kOpened,
+		kNotListed, // the resource's list holds no animation `hash`
+		kMalformed  // its tables or its palette do not fit in the resource
+	};
+	Result open(const uint8_t *data, size_t size, uint32_t hash);
 
 	int frameCount() const { return _frameCount; }
 	// The animation's own palette (1024 bytes: r, g, b, unused), or null.
 	const uint8_t *palette() const { return _palette; }
-	// The size of frame `index` (0 x 0 for an empty frame).
-	void frameSize(int index, int &width, int &height) const;
+	// The size of frame `index` (0 x 0 for an empty frame); false for a
+	// frame larger than any picture of the game (kLargestPicture).
+	bool frameSize(int index, int &width, int &height) const;
 	// Frame `index` as palette indices (width x height, 0 transparent);
 	// false when its pixel data is malformed.
 	bool decodeFrame(int index, uint8_t *indices) const;
@@ -74,7 +82,8 @@ struct BitmapInfo {
 	size_t pixelBytes;
 };
 
-// False when the header or the palette does not fit.
+// False when the header or the palette does not fit, or the size is beyond
+// kLargestPicture.
 bool parseBitmap(const uint8_t *data, size_t size, BitmapInfo &info);
 
 // The bitmap's pixels as palette indices (width x height); false when they

@@ -21,28 +21,23 @@
 
 #include "neverhood/hd/recordedpalettes.h"
 
-#include "common/config-manager.h"
-
 namespace Neverhood {
 namespace Hd {
 
-Common::String recordedPalettesFolder() {
-	if (!ConfMan.hasKey("pellamy_hd_path"))
+Common::String recordedPalettesFolder(const Common::String &hdPath) {
+	Common::String path = hdPath;
+	while (path.size() > 1 && path.hasSuffix("/"))
+		path.deleteLastChar();
+	if (path.empty())
 		return Common::String();
-	Common::String hd = ConfMan.get("pellamy_hd_path");
-	while (hd.size() > 1 && hd.lastChar() == '/')
-		hd.deleteLastChar();
-	if (hd.empty())
-		return Common::String();
-	// The parent by name: the HD folder itself need not exist yet
-	const size_t slash = hd.findLastOf('/');
-	const Common::String parent = slash == Common::String::npos ? Common::String(".") : Common::String(hd.c_str(), slash);
-	return parent + "/sprite-palettes";
+	const size_t slash = path.findLastOf('/');
+	if (slash == Common::String::npos)
+		return "sprite-palettes";
+	return Common::String(path.c_str(), slash + 1) + "sprite-palettes";
 }
 
-Common::String recordedPaletteFile(uint32 group) {
-	const Common::String folder = recordedPalettesFolder();
-	return folder.empty() ? folder : folder + Common::String::format("/%08X.bin", group);
+Common::String recordedPalettePath(const Common::String &folder, uint32 group) {
+	return folder + Common::String::format("/%08X.bin", group);
 }
 
 } // End of namespace Hd

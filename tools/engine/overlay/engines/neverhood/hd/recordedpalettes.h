@@ -27,21 +27,18 @@
 namespace Neverhood {
 namespace Hd {
 
-/**
- * Most sprites carry no palette: the game shows them in the palette in
- * force. The palette in force when the game shows such a sprite group is
- * recorded in play, so that the next sprite dump can give the group its
- * colours. Each group's is kept as "<GROUP>.bin" (the group's hash as 8
- * upper-case hex digits; 1024 bytes, r g b unused per index) in the folder
- * "sprite-palettes" beside the HD backgrounds' folder (pellamy_hd_path),
- * which both play and dump configurations name.
- */
+// Most sprites carry no palette: the game shows them in the palette of the
+// scene. To make their HD pictures, the sprite dump needs that palette, and
+// the only honest source of it is the game itself: while it is played, the
+// palette in force when it shows such a sprite is recorded, one file per
+// group (<GROUP>.bin, 1024 bytes, r g b x per index), in the folder
+// sprite-palettes beside the HD backgrounds' folder.
 
-/** The folder of recorded palettes; empty when pellamy_hd_path is not set. */
-Common::String recordedPalettesFolder();
+/** The folder of recorded palettes for the HD backgrounds' folder `hdPath`; empty for an empty path. */
+Common::String recordedPalettesFolder(const Common::String &hdPath);
 
-/** The file of `group`'s recorded palette; empty when there is no folder. */
-Common::String recordedPaletteFile(uint32 group);
+/** The recorded palette file of `group` in `folder`. */
+Common::String recordedPalettePath(const Common::String &folder, uint32 group);
 
 } // End of namespace Hd
 } // End of namespace Neverhood
