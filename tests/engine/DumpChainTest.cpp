@@ -8,6 +8,7 @@
 // two-line script that adds the one a synthetic game needs (take archives no
 // detection entry knows) and runs the staged engine with the CLI's arguments.
 
+#include "EngineRunner.h"
 #include "enhance/DumpFixture.h"
 #include "enhance/PipelineTestSupport.h"
 #include "model/ModelTestSupport.h"
@@ -33,6 +34,11 @@ constexpr std::uint32_t walking = 0x0A1B2C3D; // an animation with its own palet
 constexpr std::uint32_t sign = 0x00C0FFEE;    // a small picture with its own palette
 constexpr std::uint32_t shadow = 0x00BADBAD;  // a small picture whose palette is known from play
 constexpr std::uint32_t intro = 0x00001234;   // a video whose palette changes at frame 2
+constexpr std::uint32_t actor = 0x0A1B2C3E;   // an animation without a palette of its own
+constexpr std::uint32_t clip = 0x00005678;    // a video of busy frames, for play
+
+// The first logo shows its own palette, unfaded, from frame 12 to 110.
+constexpr int steadyFrame = 40;
 
 // `visible` x `visible` pixels of index `index` at (2, 2) in a transparent frame.
 AnimationFrame block(int width, int height, int visible, std::uint8_t index)
@@ -55,13 +61,33 @@ Bytes colours(int seed)
     return palette;
 }
 
+// A frame whose visible pixels differ from their neighbours, in a
+// transparent border.
+AnimationFrame actorFrame()
+{
+    AnimationFrame frame{14, 10, Bytes(14 * 10)};
+    for (int y = 1; y < 9; ++y)
+        for (int x = 2; x < 12; ++x)
+            frame.indices[std::size_t(y) * 14 + x] = std::uint8_t(1 + (x * 7 + y * 13) % 200);
+    return frame;
+}
+
 // Frames of one colour each (index 10 + frame), so that a JPEG keeps them.
 SmackerVideo plainVideo(int side, int frames)
 {
-    SmackerVideo video{side, side, 40, {}};
+    SmackerVideo video{side, side, 100, {}};
     for (int i = 0; i < frames; ++i)
         video.frames.push_back({Bytes(std::size_t(side) * side, std::uint8_t(10 + i)),
                                 i == 0 ? std::optional(colours(0)) : i == 2 ? std::optional(colours(90)) : std::nullopt});
+    return video;
+}
+
+// Frames in which neighbouring pixels differ, each shown for 100 ms.
+SmackerVideo busyVideo(int side, int frames)
+{
+    SmackerVideo video{side, side, 100, {}};
+    for (int i = 0; i < frames; ++i)
+        video.frames.push_back({test::testVideoIndices(side, side, i), i == 0 ? std::optional(test::testVideoPalette(1)) : std::nullopt});
     return video;
 }
 
@@ -98,7 +124,9 @@ protected:
         game.addAnimation(walking, {block(12, 10, 6, 7), block(8, 14, 4, 8)}, walkingPalette)
             .addBitmap(sign, signPicture)
             .addBitmapWithoutPalette(shadow, test::testPattern(6, 4, 3))
-            .addVideo(intro, introVideo);
+            .addAnimation(actor, {actorFrame()})
+            .addVideo(intro, introVideo)
+            .addVideo(clip, clipVideo);
         return game;
     }
 
@@ -125,6 +153,7 @@ protected:
     const Bytes walkingPalette = colours(30);
     const test::IndexedPicture signPicture = test::testPattern(10, 6, 2);
     const SmackerVideo introVideo = plainVideo(16, 3);
+    const SmackerVideo clipVideo = busyVideo(16, 8);
     const QString gameFolder = scratch().file(QStringLiteral("CD/DATA"));
     const QString program = scratch().file(QStringLiteral("prefix/bin/pellamy-cli"));
     test::CliRun cli;
@@ -176,7 +205,7 @@ TEST_F(DumpChain, videoFramesFromTheStagedEngineAreStoredAsJpeg)
 {
     useUpscaler(test::fakeUpscaler());
     ASSERT_EQ(enhance(QStringLiteral("--videos")), 0) << qPrintable(failure());
-    EXPECT_TRUE(cli.out.contains(QStringLiteral("1/1  HD videos"))) << qPrintable(cli.out);
+    EXPECT_TRUE(cli.out.contains(QStringLiteral("2/2  HD videos"))) << qPrintable(cli.out);
 
     const QString video = support(QStringLiteral("hd-video/")) + name(intro);
     ASSERT_EQ(test::sortedEntries(video),
@@ -192,6 +221,86 @@ TEST_F(DumpChain, videoFramesFromTheStagedEngineAreStoredAsJpeg)
         EXPECT_NEAR(qBlue(middle), qBlue(expected), 6);
     }
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("work/video-frames"))));
+}
+
+// The sprite that the game showed once (its palette recorded in play), made
+// HD by the chain, is shown in HD the next time it is played.
+TEST_F(DumpChain, theNextPlayShowsTheCharacterInHd)
+{
+    useUpscaler(test::fakeUpscaler());
+    test::EngineRunner runner;
+    chainGame().write(runner.dataFolder());
+    const QString placement = QStringLiteral("pellamy_test_sprite=%1,100,80\n").arg(name(actor));
+
+    // First play: the game shows the actor in the logo's palette, which is recorded.
+    const test::EngineOutcome first = runner.run({.hd = true, .captureFrame = steadyFrame, .extraKeys = placement});
+    ASSERT_EQ(first.exitCode, 0) << first.describe();
+    const QString recorded = runner.supportDir() + QStringLiteral("/sprite-palettes/") + name(actor) + QStringLiteral(".bin");
+    ASSERT_EQ(test::readFile(recorded), QByteArray(reinterpret_cast<const char *>(logo.palette.data()), 1024));
+
+    // The chain, in the support folder of the CLI with what play recorded there
+    ASSERT_TRUE(QDir().mkpath(support(QStringLiteral("sprite-palettes"))));
+    ASSERT_TRUE(QFile::copy(recorded, support(QStringLiteral("sprite-palettes/")) + name(actor) + QStringLiteral(".bin")));
+    ASSERT_EQ(enhance(QStringLiteral("--sprites")), 0) << qPrintable(failure());
+    const QString made = support(QStringLiteral("hd-sprites/")) + name(actor);
+    ASSERT_TRUE(QDir().mkpath(runner.spriteFolder() + u'/' + name(actor)));
+    for (const QString &file : {QStringLiteral("0.png"), QStringLiteral("palette.bin")})
+        ASSERT_TRUE(QFile::copy(made + u'/' + file, runner.spriteFolder() + u'/' + name(actor) + u'/' + file)) << file.toStdString();
+
+    // Next play: every visible pixel of the actor is its HD picture over the background.
+    const test::EngineOutcome next =
+        runner.run({.hd = true, .hdSprites = true, .captureFrame = steadyFrame, .extraKeys = placement});
+    ASSERT_EQ(next.exitCode, 0) << next.describe();
+    const AnimationFrame frame = actorFrame();
+    const QImage hd = QImage(made + QStringLiteral("/0.png")).convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(hd.size(), QSize(2 * frame.width, 2 * frame.height));
+    QImage expected = test::doubledSharp(logo.toImage());
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            if (frame.indices[std::size_t(y) * frame.width + x] == 0)
+                continue;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int ox = 2 * (100 + x) + dx, oy = 2 * (80 + y) + dy;
+                    const uchar *p = hd.constScanLine(2 * y + dy) + 4 * (2 * x + dx); // premultiplied r g b a
+                    const QRgb under = expected.pixel(ox, oy);
+                    const auto over = [&](int top, int bottom) {
+                        return std::min(255, top + (bottom * (255 - p[3]) + 127) / 255);
+                    };
+                    expected.setPixel(ox, oy, qRgb(over(p[0], qRed(under)), over(p[1], qGreen(under)), over(p[2], qBlue(under))));
+                }
+        }
+    EXPECT_TRUE(test::samePixels(next.capture, expected, 1));
+    // And it is not the original doubled: the HD picture is what shows.
+    EXPECT_FALSE(test::samePixels(next.capture, first.capture, 1));
+}
+
+// A video made HD by the chain shows its HD frames the next time it is played.
+TEST_F(DumpChain, theNextPlayShowsTheVideoInHd)
+{
+    useUpscaler(test::fakeUpscaler());
+    ASSERT_EQ(enhance(QStringLiteral("--videos")), 0) << qPrintable(failure());
+    test::EngineRunner runner;
+    chainGame().write(runner.dataFolder());
+    const QString made = support(QStringLiteral("hd-video/")) + name(clip);
+    const QString shown = runner.videoFolder() + u'/' + name(clip);
+    ASSERT_TRUE(QDir().mkpath(shown));
+    for (const QString &file : test::sortedEntries(made))
+        ASSERT_TRUE(QFile::copy(made + u'/' + file, shown + u'/' + file));
+
+    const test::EngineOutcome play = runner.run({.hd = true, .hdVideos = true, .captureFrame = steadyFrame,
+                                                 .extraKeys = QStringLiteral("pellamy_test_video=%1\n").arg(name(clip))});
+    ASSERT_EQ(play.exitCode, 0) << play.describe();
+    // At its own size in the middle of the screen, twice that in HD.
+    const QImage middle = play.capture.copy(QRect(2 * (640 - 16) / 2, 2 * (480 - 16) / 2, 32, 32));
+    int hdFrames = 0, originalFrames = 0;
+    for (std::size_t i = 0; i < clipVideo.frames.size(); ++i) {
+        // Within what two builds of libjpeg may round differently
+        hdFrames += test::compare(middle, QImage(shown + QStringLiteral("/%1.jpg").arg(i, 5, 10, QLatin1Char('0'))), 3).count == 0;
+        originalFrames += test::compare(middle, test::doubledSharp(test::shownFrame(clipVideo, i)), 3).count == 0;
+    }
+    EXPECT_EQ(hdFrames, 1) << "the capture is none of the HD frames";
+    EXPECT_EQ(originalFrames, 0) << "the original is shown";
 }
 
 // The real upscaler, on the same tiny frames.
