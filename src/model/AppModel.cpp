@@ -1,22 +1,13 @@
 #include "model/AppModel.h"
 
-#include "engine/EngineConfig.h"
-#include "model/DiscDrives.h"
-#include "tasks/FileTree.h"
-#include "formats/GameDisc.h"
-#include "base/PellError.h"
-#include "model/Settings.h"
 #include "base/SystemPath.h"
-#include "tasks/Cancellation.h"
-#include "tasks/MainThread.h"
-#include "tasks/ProcessLock.h"
+#include "engine/EngineConfig.h"
+#include "formats/GameDisc.h"
+#include "model/DiscDrives.h"
+#include "model/DiscImport.h"
+#include "model/Settings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QProcess>
-#include <QThread>
 #include <QTimer>
 
 namespace pellamy {
@@ -34,8 +25,13 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
     : QObject(parent)
     , m_bundle(std::move(bundle))
     , m_defaults(Settings::storeFile(), QSettings::IniFormat)
-    , m_supportDir(supportDirectory())
+    , m_supportDir(DiscImport::supportDirectory())
+    , m_importer(new Importer(m_supportDir, [this] { return pipelineRuns(); }, this))
 {
+    connect(m_importer, &Importer::busyChanged, this, &AppModel::busyChanged);
+    connect(m_importer, &Importer::progressChanged, this, &AppModel::importProgressChanged);
+    connect(m_importer, &Importer::starting, this, [this] { setErrorMessage({}); });
+    connect(m_importer, &Importer::finished, this, &AppModel::finishOpen);
     connect(m_backgrounds, &BackgroundRun::stageChanged, this, &AppModel::stageChanged);
     connect(m_backgrounds, &BackgroundRun::doneChanged, this, &AppModel::doneChanged);
     connect(m_backgrounds, &BackgroundRun::totalChanged, this, &AppModel::totalChanged);
@@ -55,6 +51,18 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
     connect(m_videos, &VideoRun::isRunningChanged, this, &AppModel::isEnhancingVideosChanged);
     connect(m_videos, &VideoRun::ended, this, &AppModel::finishVideoEnhance);
     connect(m_game, &GameLauncher::isPlayingChanged, this, &AppModel::isPlayingChanged);
+
+    // Derived state: what the screens show follows what it is made of.
+    for (auto changed : {&AppModel::spritesCompleteChanged, &AppModel::spritesVersionChanged})
+        connect(this, changed, this, &AppModel::spritesReadyChanged);
+    // The results on disk change as the runs move on; a new disc, a redo or
+    // a screen shown again may find other ones.
+    for (auto changed : {&AppModel::doneChanged, &AppModel::isEnhancingChanged, &AppModel::discChanged,
+                         &AppModel::screenChanged})
+        connect(this, changed, this, &AppModel::hdImageCountChanged);
+    for (auto changed : {&AppModel::videoDoneChanged, &AppModel::isEnhancingVideosChanged, &AppModel::discChanged,
+                         &AppModel::screenChanged})
+        connect(this, changed, this, &AppModel::hdVideoCountChanged);
     connect(m_game, &GameLauncher::startFailed, this, &AppModel::setErrorMessage);
     connect(m_game, &GameLauncher::gameEnded, this, [this](const QString &message) {
         if (!message.isEmpty())
@@ -81,11 +89,8 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
 AppModel::~AppModel()
 {
     // An import writes into the support directory: it must not go on once
-    // the model (and, at quit, the process) is going away. It stops at its
-    // next file or block.
-    m_pendingOpens.clear();
-    m_importTask.cancel();
-    m_importTask.waitForAll();
+    // the model (and, at quit, the process) is going away.
+    delete m_importer;
 }
 
 QVariant AppModel::discValue() const { return m_disc ? QVariant::fromValue(*m_disc) : QVariant(); }
@@ -103,15 +108,6 @@ void AppModel::setScreen(Screen screen) { setField(m_screen, screen, &AppModel::
 void AppModel::setDisc(std::optional<Disc> disc) { setField(m_disc, disc, &AppModel::discChanged); }
 
 void AppModel::setErrorMessage(const QString &message) { setField(m_errorMessage, message, &AppModel::errorMessageChanged); }
-
-void AppModel::setImportProgress(qint64 done, qint64 total)
-{
-    if (m_importBytesDone == done && m_importBytesTotal == total)
-        return;
-    m_importBytesDone = done;
-    m_importBytesTotal = total;
-    emit importProgressChanged();
-}
 
 void AppModel::setSwitch(bool &field, bool on, const char *key, void (AppModel::*changed)())
 {
@@ -154,58 +150,10 @@ void AppModel::setHdSprites(bool on)
 
 void AppModel::open(const QUrl &url, bool remembered)
 {
-    m_pendingOpens.push_back({url.isLocalFile() ? SystemPath::fromUrl(url) : url.toString(), remembered});
-    if (++m_runningOpens == 1)
-        emit busyChanged();
-    if (!m_importTask.isActive())
-        startNextOpen();
+    m_importer->open({url.isLocalFile() ? SystemPath::fromUrl(url) : url.toString(), remembered});
 }
 
-void AppModel::startNextOpen()
-{
-    if (m_pendingOpens.empty())
-        return;
-    const PendingOpen request = m_pendingOpens.front();
-    m_pendingOpens.pop_front();
-    setErrorMessage({});
-    setImportProgress(0, 0);
-
-    const QString supportDir = m_supportDir;
-    const QPointer<QObject> context(this);
-    auto installed = std::make_shared<std::optional<Disc>>();
-    m_importTask.start(
-        this, TaskPriority::normal,
-        [this, context, request, supportDir, installed, replaced = pipelineRuns(),
-         forgetting = m_forgetTask.running()](std::stop_token stop) {
-            // Progress is handed over at most a few times a second.
-            QElapsedTimer sincePosted;
-            sincePosted.start();
-            const ImportProgress progress = [&](qint64 done, qint64 total) {
-                if (done != 0 && done != total && sincePosted.elapsed() < 100)
-                    return;
-                sincePosted.restart();
-                postToMainThread(context, [this, done, total] { setImportProgress(done, total); });
-            };
-            // Another Pellamy's import of the same folders is waited for.
-            const ProcessLock lock(supportDir + QStringLiteral("/import.lock"), stop);
-            const Disc prepared = prepareDisc(request.path, progress, stop);
-            // The runs of the game this one replaces end before it is replaced.
-            for (const WorkerTask::Ended &run : replaced)
-                run.cancel();
-            for (const auto &runs : {replaced, forgetting})
-                for (const WorkerTask::Ended &run : runs)
-                    run.wait(stop);
-            *installed = install(prepared, supportDir + QStringLiteral("/game"), progress, stop);
-            detach(prepared);
-        },
-        [this, request, installed](const TaskOutcome &outcome) {
-            // A cancelled import ends in silence, like a restore.
-            const bool cancelled = outcome.kind == TaskOutcome::Kind::cancelled;
-            finishOpen(cancelled ? PendingOpen{request.path, true} : request, *installed, outcome.errorMessage);
-        });
-}
-
-void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error)
+void AppModel::finishOpen(const Importer::Request &request, const std::optional<Disc> &installed, const QString &error)
 {
     if (installed) {
         setDisc(installed);
@@ -223,11 +171,6 @@ void AppModel::finishOpen(const PendingOpen &request, const std::optional<Disc> 
     } else if (!request.remembered) {
         setErrorMessage(error);
     }
-    if (--m_runningOpens == 0) {
-        setImportProgress(0, 0);
-        emit busyChanged();
-    }
-    startNextOpen();
 }
 
 void AppModel::handOverToEnhancement()
@@ -261,18 +204,7 @@ void AppModel::forgetDisc()
     m_sprites->stop();
     // An error belongs to the disc it came from.
     setErrorMessage({});
-    m_forgetTask.start(
-        this, TaskPriority::normal,
-        [disc = m_disc, game = m_supportDir + QStringLiteral("/game"), supportDir = m_supportDir,
-         runs = pipelineRuns()](std::stop_token stop) {
-            for (const WorkerTask::Ended &run : runs)
-                run.wait(stop);
-            const ProcessLock lock(supportDir + QStringLiteral("/import.lock"), stop);
-            if (disc)
-                detach(*disc);
-            FileTree::remove(game);
-        },
-        [](const TaskOutcome &) {});
+    m_importer->forget(m_disc);
     setDisc(std::nullopt);
     m_defaults.remove(QLatin1String(Settings::discName));
     emit discNameChanged();
@@ -281,19 +213,13 @@ void AppModel::forgetDisc()
 
 void AppModel::shutdown()
 {
-    // The imports asked for after the running one end unstarted, and it
-    // ends as soon as it sees the cancellation.
-    if (!m_pendingOpens.empty()) {
-        m_runningOpens -= int(m_pendingOpens.size());
-        m_pendingOpens.clear();
-    }
-    m_importTask.cancel();
+    m_importer->cancelAll();
     m_backgrounds->cancel();
     m_videos->cancel();
     m_sprites->cancel();
     m_game->terminate();
     if (m_disc)
-        detach(*m_disc);
+        DiscImport::detach(*m_disc);
 }
 
 } // namespace pellamy

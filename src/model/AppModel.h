@@ -7,6 +7,7 @@
 #include "enhance/VideoRun.h"
 #include "engine/GpuDevices.h"
 #include "model/Disc.h"
+#include "model/Importer.h"
 #include "tasks/ImportProgress.h"
 #include "tasks/WorkerTask.h"
 
@@ -102,6 +103,13 @@ private:
     Q_PROPERTY(bool videoComplete READ videoComplete NOTIFY videoCompleteChanged)
     Q_PROPERTY(bool spritesComplete READ spritesComplete NOTIFY spritesCompleteChanged)
     Q_PROPERTY(qint64 spritesVersion READ spritesVersion NOTIFY spritesVersionChanged)
+    // The recorded sprites are of the version the engine uses: made, not to
+    // be made again.
+    Q_PROPERTY(bool spritesReady READ spritesReady NOTIFY spritesReadyChanged)
+    // Finished HD backgrounds and videos in the support directory, counted
+    // anew whenever the work that changes them moves on.
+    Q_PROPERTY(int hdImageCount READ hdImageCount NOTIFY hdImageCountChanged)
+    Q_PROPERTY(int hdVideoCount READ hdVideoCount NOTIFY hdVideoCountChanged)
     Q_PROPERTY(QString supportDir READ supportDir CONSTANT)
     // A disc drive holding a disc of the game, or empty; looked for only
     // after watchDrives().
@@ -129,9 +137,9 @@ public:
     void setScreen(Screen screen);
     const std::optional<Disc> &disc() const { return m_disc; }
     QString errorMessage() const { return m_errorMessage; }
-    bool busy() const { return m_runningOpens > 0; }
-    qint64 importBytesDone() const { return m_importBytesDone; }
-    qint64 importBytesTotal() const { return m_importBytesTotal; }
+    bool busy() const { return m_importer->busy(); }
+    qint64 importBytesDone() const { return m_importer->bytesDone(); }
+    qint64 importBytesTotal() const { return m_importer->bytesTotal(); }
 
     QString stage() const { return m_backgrounds->stage(); }
     qint64 done() const { return m_backgrounds->done(); }
@@ -175,8 +183,8 @@ public:
     const Bundle &bundle() const { return m_bundle; }
 
     // Finished HD results in the support directory, counted on every call.
-    Q_INVOKABLE int hdImageCount() const;
-    Q_INVOKABLE int hdVideoCount() const;
+    int hdImageCount() const;
+    int hdVideoCount() const;
 
     // Imports `url` (a disc image, a folder or a mounted CD) and installs its
     // data folder as "game/DATA" in the support directory. Never fails: a
@@ -236,32 +244,6 @@ public:
     // switches, the finished HD results and the bundle.
     QString engineConfig(const QString &gameFolder, bool useHD) const;
 
-    // Type-level steps of an import. They touch no model field and run on any
-    // thread; `progress` receives the bytes moved by the slow steps, and once
-    // `stop` is requested they throw Cancelled at the next file or block,
-    // leaving nothing half-made behind.
-    //
-    // The Disc of `url`: a folder is searched for the data folder, anything
-    // else is unpacked as an image at the mount point first.
-    static Disc prepareDisc(const QString &url, const ImportProgress &progress = {}, std::stop_token stop = {});
-    // Unpacks the data folder of `image` read-only at supportDirectory() +
-    // "/disc" and returns that folder; a mount point that holds the game is
-    // re-used only when it was filled from this very image (its path, size
-    // and modification time).
-    static QString mountImage(const QString &image, const ImportProgress &progress = {}, std::stop_token stop = {});
-    // Copies the data folder of `disc` to `dest` + "/DATA" through the staging
-    // folder "game-copying" next to `dest`, owner-writable. The copy takes the
-    // place of a previous installation in one step; a failed or cancelled
-    // copy is removed and leaves the previous installation as it was.
-    static Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress = {},
-                        std::stop_token stop = {});
-    // Removes the unpacked image of `disc`, if it has one; never fails.
-    static void detach(const Disc &disc);
-
-    // Where everything of Pellamy's lives: the generic data location
-    // (XDG_DATA_HOME, usually ~/.local/share) + "Pellamy".
-    static QString supportDirectory();
-
 signals:
     void screenChanged();
     void discChanged();
@@ -293,6 +275,9 @@ signals:
     void videoCompleteChanged();
     void spritesCompleteChanged();
     void spritesVersionChanged();
+    void spritesReadyChanged();
+    void hdImageCountChanged();
+    void hdVideoCountChanged();
     // The window shows its open panel and calls open() with the choice.
     void discChoiceRequested();
     void discInDriveChanged();
@@ -311,11 +296,6 @@ protected:
     void setErrorMessage(const QString &message);
 
 private:
-    struct PendingOpen {
-        QString path;
-        bool remembered;
-    };
-
     QVariant discValue() const;
     QVariant secondsLeftValue() const;
     QVariant videoSecondsLeftValue() const;
@@ -323,11 +303,9 @@ private:
     // Writes what a finished pipeline records (a completion flag, the sprite
     // version) and emits `changed` when the stored value differs.
     void setStoredFlag(const char *key, const QVariant &value, void (AppModel::*changed)());
-    void startNextOpen();
     // Every pipeline run that may still work on the installed game.
     std::vector<WorkerTask::Ended> pipelineRuns() const;
-    void finishOpen(const PendingOpen &request, const std::optional<Disc> &installed, const QString &error);
-    void setImportProgress(qint64 done, qint64 total);
+    void finishOpen(const Importer::Request &request, const std::optional<Disc> &installed, const QString &error);
     // What the end of a background run means for the screens and the flags (BackgroundEnhancement.cpp).
     void finishEnhance(const RunEnd &end);
     // The sprite and video pipelines' side (SpriteEnhancement.cpp, VideoEnhancement.cpp).
@@ -347,35 +325,31 @@ private:
     void launchGame(const Disc &disc);
 
     Bundle m_bundle;
+    QSettings m_defaults;
+    QString m_supportDir;
+
+    // The parts, one per concern, each with its own worker, cancellation
+    // and progress.
+    Importer *m_importer; // imports one at a time, in the order asked for
+    BackgroundRun *m_backgrounds = new BackgroundRun(this);
+    SpriteRun *m_sprites = new SpriteRun(this);
+    VideoRun *m_videos = new VideoRun(this);
+    GameLauncher *m_game = new GameLauncher(this);
 
     Screen m_screen = Screen::welcome;
     std::optional<Disc> m_disc;
     QString m_errorMessage;
-    int m_runningOpens = 0; // `busy` while above zero
-    BackgroundRun *m_backgrounds = new BackgroundRun(this);
     bool m_hdEnabled = true;
     bool m_smoothPicture = true;
     bool m_fullScreen = false;
     bool m_hdVideos = false;
-    VideoRun *m_videos = new VideoRun(this);
     bool m_hdSprites = false;
-    SpriteRun *m_sprites = new SpriteRun(this);
-    QSettings m_defaults;
-    GameLauncher *m_game = new GameLauncher(this);
     bool m_playStarting = false; // from play() until the engine is asked to start
-    TaskSlot m_prepareTask;             // a play() that prepares the disc again first
-    QString m_supportDir;
-
-    // Imports run one at a time, in the order asked for.
-    std::deque<PendingOpen> m_pendingOpens;
-    TaskSlot m_importTask;
-    TaskSlot m_forgetTask; // removes a forgotten game; an import waits for it
+    TaskSlot m_prepareTask;      // a play() that prepares the disc again first
     bool m_enhancesAfterImport = true;
     DriveWatcher *m_driveWatcher = nullptr; // made by watchDrives()
     std::vector<GpuDevice> m_gpuDevices;
     TaskSlot m_gpuTask;
-    qint64 m_importBytesDone = 0;
-    qint64 m_importBytesTotal = 0;
 };
 
 using Screen = AppModel::Screen;

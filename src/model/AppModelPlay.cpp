@@ -3,6 +3,7 @@
 #include "engine/EngineConfig.h"
 #include "engine/GameLauncher.h"
 #include "model/AppModel.h"
+#include "model/DiscImport.h"
 #include "formats/GameDisc.h"
 #include "base/PellError.h"
 #include "model/Settings.h"
@@ -53,7 +54,7 @@ void AppModel::playChecked()
     // source, off the main thread.
     auto prepared = std::make_shared<std::optional<Disc>>();
     m_prepareTask.start(
-        this, TaskPriority::normal, [source = disc.source, prepared](std::stop_token) { *prepared = prepareDisc(source); },
+        this, TaskPriority::normal, [source = disc.source, prepared](std::stop_token) { *prepared = DiscImport::prepareDisc(source); },
         [this, prepared](const TaskOutcome &outcome) {
             if (!*prepared) {
                 setErrorMessage(outcome.errorMessage);

@@ -16,6 +16,8 @@ void AppModel::startEnhance(bool showScreen, bool redo)
     if (redo)
         m_defaults.setValue(QLatin1String(Settings::hdComplete), false);
     m_backgrounds->start(m_disc->dataFolder, m_supportDir, m_bundle, redo);
+    if (redo)
+        emit hdImageCountChanged();
 }
 
 void AppModel::skipEnhance()

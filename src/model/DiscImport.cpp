@@ -1,6 +1,6 @@
 // The type-level steps of an import: preparing a disc, unpacking an image at
 // the mount point, installing the data folder, detaching.
-#include "model/AppModel.h"
+#include "model/DiscImport.h"
 
 #include "tasks/FileTree.h"
 #include "formats/GameDisc.h"
@@ -18,11 +18,11 @@
 
 #include <sys/stat.h>
 
-namespace pellamy {
+namespace pellamy::DiscImport {
 
 namespace {
 
-QString mountPointPath() { return AppModel::supportDirectory() + QStringLiteral("/disc"); }
+QString mountPointPath() { return supportDirectory() + QStringLiteral("/disc"); }
 
 // Beside the mount point: which image it was filled from.
 QString stampOf(const QString &mountPoint) { return mountPoint + QStringLiteral(".source"); }
@@ -39,7 +39,7 @@ void refuseSourceInside(const QString &source, const QString &folder)
 
 } // namespace
 
-QString AppModel::supportDirectory()
+QString supportDirectory()
 {
     // The XDG rule: XDG_DATA_HOME counts when it is an absolute path, else
     // ~/.local/share. Qt's own lookup would take a relative one as it is
@@ -53,7 +53,7 @@ QString AppModel::supportDirectory()
     return (usable ? dataHome : QDir::homePath() + QStringLiteral("/.local/share")) + QStringLiteral("/Pellamy");
 }
 
-Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress, std::stop_token stop)
+Disc prepareDisc(const QString &url, const ImportProgress &progress, std::stop_token stop)
 {
     // A path that does not exist is handed to the image reader, which says so.
     struct stat st {};
@@ -73,7 +73,7 @@ Disc AppModel::prepareDisc(const QString &url, const ImportProgress &progress, s
     return {url, mountPoint, *data, mountPoint};
 }
 
-QString AppModel::mountImage(const QString &image, const ImportProgress &progress, std::stop_token stop)
+QString mountImage(const QString &image, const ImportProgress &progress, std::stop_token stop)
 {
     const QString mountPoint = mountPointPath();
     const QString unpacking = mountPoint + QStringLiteral(".tmp");
@@ -109,7 +109,7 @@ QString AppModel::mountImage(const QString &image, const ImportProgress &progres
     return mountPoint;
 }
 
-void AppModel::detach(const Disc &disc)
+void detach(const Disc &disc)
 {
     if (disc.mountPoint.isEmpty())
         return;
@@ -117,7 +117,7 @@ void AppModel::detach(const Disc &disc)
     FileTree::remove(disc.mountPoint);
 }
 
-Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgress &progress, std::stop_token stop)
+Disc install(const Disc &disc, const QString &dest, const ImportProgress &progress, std::stop_token stop)
 {
     const QString home = QDir::cleanPath(dest);
     // Restoring the installed copy: nothing to copy. The data folder is the
@@ -166,4 +166,4 @@ Disc AppModel::install(const Disc &disc, const QString &dest, const ImportProgre
     return {home, {}, home + QStringLiteral("/DATA"), home};
 }
 
-} // namespace pellamy
+} // namespace pellamy::DiscImport

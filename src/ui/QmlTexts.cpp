@@ -115,11 +115,9 @@ QString QmlTexts::videoSubtitle(bool isEnhancingVideos, qint64 videoDone, qint64
 }
 
 QString QmlTexts::spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
-                                 qint64 spriteTotal, bool hdSprites, bool spritesComplete,
-                                 qint64 spritesVersion) const
+                                 qint64 spriteTotal, bool hdSprites, bool spritesReady) const
 {
-    return ui::spriteSubtitle({isEnhancingSprites, spriteStage, spriteDone, spriteTotal, hdSprites,
-                               spritesComplete, spritesVersion});
+    return ui::spriteSubtitle({isEnhancingSprites, spriteStage, spriteDone, spriteTotal, hdSprites, spritesReady});
 }
 
 QString QmlTexts::discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const

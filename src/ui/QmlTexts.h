@@ -38,8 +38,7 @@ public:
                                       const QVariant &videoSecondsLeft, bool hdVideos, bool videoComplete,
                                       qint64 hdVideoCount) const;
     Q_INVOKABLE QString spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
-                                       qint64 spriteTotal, bool hdSprites, bool spritesComplete,
-                                       qint64 spritesVersion) const;
+                                       qint64 spriteTotal, bool hdSprites, bool spritesReady) const;
     // {title, message, confirm, cancel} for the confirmation dialog.
     Q_INVOKABLE QVariantMap redoConfirmation(qint64 hdImageCount) const;
     Q_INVOKABLE QVariantMap changeConfirmation(bool backgrounds, bool characters, bool videos) const;

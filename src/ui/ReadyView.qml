@@ -11,16 +11,8 @@ Item {
     // HD work on this disc is under way (or waiting to start).
     readonly property bool working: model.isEnhancing || model.isEnhancingSprites || model.isEnhancingVideos
                                     || model.spritesWaiting
-    // The result counts are looked up on disk; look again whenever the work
-    // that changes them moves on.
-    readonly property int hdImageCount: {
-        model.done; model.isEnhancing; model.hdEnabled; model.disc; model.screen
-        return model.hdImageCount()
-    }
-    readonly property int hdVideoCount: {
-        model.videoDone; model.isEnhancingVideos; model.hdVideos; model.disc; model.screen
-        return model.hdVideoCount()
-    }
+    readonly property int hdImageCount: model.hdImageCount
+    readonly property int hdVideoCount: model.hdVideoCount
 
     // Return presses Play wherever the focus is.
     Shortcut {
@@ -201,8 +193,7 @@ Item {
                         title: "HD characters"
                         subtitle: Texts.spriteSubtitle(view.model.isEnhancingSprites, view.model.spriteStage,
                                                        view.model.spriteDone, view.model.spriteTotal,
-                                                       view.model.hdSprites, view.model.spritesComplete,
-                                                       view.model.spritesVersion)
+                                                       view.model.hdSprites, view.model.spritesReady)
                         checked: view.model.hdSprites
                         onToggled: on => view.model.hdSprites = on
                     }

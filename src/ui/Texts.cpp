@@ -1,7 +1,6 @@
 #include "Texts.h"
 
 #include "base/ByteSize.h"
-#include "engine/EngineConfig.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -164,8 +163,7 @@ QString spriteSubtitle(const SpriteState &s)
                 + noun(s.spriteDone, "frame", "frames");
         return s.spriteStage;
     }
-    const bool complete = s.spritesComplete && s.spritesVersion == pellamy::currentSpritesVersion;
-    if (s.hdSprites && !complete)
+    if (s.hdSprites && !s.spritesReady)
         return s.spriteStage.isEmpty() ? QStringLiteral("Paused — switch off and on to start") : s.spriteStage;
     if (s.hdSprites)
         return QStringLiteral("Characters & objects re-sculpted");

@@ -73,8 +73,7 @@ struct SpriteState {
     std::int64_t spriteDone = 0;
     std::int64_t spriteTotal = 0;
     bool hdSprites = false;
-    bool spritesComplete = false;
-    std::int64_t spritesVersion = 0;
+    bool spritesReady = false;
 };
 QString spriteSubtitle(const SpriteState &state);
 

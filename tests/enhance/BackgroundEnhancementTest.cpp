@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -204,6 +205,29 @@ TEST_F(BackgroundEnhancementTest, redoThrowsAwayTheResultsFirst)
     EXPECT_EQ(sculptedCounts(), (std::vector<qint64>{0, 1, 2, 3, 4}));
     EXPECT_EQ(model->screen(), Screen::ready);
     EXPECT_TRUE(hdComplete());
+}
+
+TEST_F(BackgroundEnhancementTest, theResultCountIsAPropertyThatFollowsTheRunAndARedo)
+{
+    // The screens read the count as a property and learn of its changes
+    // from the model, not by calling it again on guesses.
+    makeModel(bundle);
+    std::vector<int> counts;
+    QObject::connect(model.get(), &AppModel::hdImageCountChanged, model.get(),
+                     [&] { counts.push_back(model->property("hdImageCount").toInt()); });
+    importGame(game);
+    waitForTheRun();
+    EXPECT_EQ(model->property("hdImageCount").toInt(), 5);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 5);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << "the count went back during a run";
+
+    counts.clear();
+    model->startEnhance(false, true);
+    ASSERT_FALSE(counts.empty()) << "a redo said nothing";
+    EXPECT_EQ(counts.front(), 0);
+    waitForTheRun();
+    EXPECT_EQ(counts.back(), 5);
 }
 
 TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)

@@ -115,8 +115,13 @@ TEST_F(SpriteVideoEnhancementTest, switchingSpritesOnRunsThePipelineAndRecordsCo
 TEST_F(SpriteVideoEnhancementTest, completeSpritesOfTheCurrentVersionAreNotMadeAgain)
 {
     startWithGame();
+    int readyChanges = 0;
+    QObject::connect(model.get(), &AppModel::spritesReadyChanged, model.get(), [&] { ++readyChanges; });
+    EXPECT_FALSE(model->property("spritesReady").toBool());
     model->setHdSprites(true);
     waitForSprites();
+    EXPECT_TRUE(model->property("spritesReady").toBool());
+    EXPECT_GE(readyChanges, 1);
     model->setHdSprites(false);
 
     model->setHdSprites(true);
@@ -125,6 +130,7 @@ TEST_F(SpriteVideoEnhancementTest, completeSpritesOfTheCurrentVersionAreNotMadeA
 
     // An older layout is made again, from zero.
     setDefault(Settings::spritesVersion, 2);
+    EXPECT_FALSE(model->property("spritesReady").toBool());
     model->setHdSprites(true);
     EXPECT_TRUE(model->isEnhancingSprites());
     EXPECT_EQ(model->spriteDone(), 0);

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/DiscImport.h"
 #include "base/PellError.h"
 #include "model/Settings.h"
 
@@ -285,7 +286,7 @@ TEST_F(TypeLevel, InstallRefusesACopyWithoutTheGameAndRemovesIt)
     writeTree(game, {{"DATA/HD.BLB", "old"}, {"DATA/I.BLB", "old"}});
     const Disc disc{source, {}, source + QStringLiteral("/DATA"), source};
     try {
-        AppModel::install(disc, game);
+        DiscImport::install(disc, game);
         FAIL() << "installed a folder without the game";
     } catch (const PellError &error) {
         EXPECT_EQ(error.kind(), PellError::Kind::notTheGame);
@@ -299,7 +300,7 @@ TEST_F(TypeLevel, InstallOfTheInstalledCopyTouchesNothing)
     const QString game = support(QStringLiteral("game"));
     writeTree(game, {{"DATA/HD.BLB", "h"}, {"DATA/I.BLB", "i"}});
     const Disc disc{game + QStringLiteral("/"), {}, game + QStringLiteral("/DATA"), game + QStringLiteral("/./")};
-    EXPECT_EQ(AppModel::install(disc, game), installedCopy(game));
+    EXPECT_EQ(DiscImport::install(disc, game), installedCopy(game));
     EXPECT_FALSE(QFileInfo::exists(support(QStringLiteral("game-copying"))));
 }
 

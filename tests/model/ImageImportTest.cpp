@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/DiscImport.h"
 #include "base/PellError.h"
 #include "model/Settings.h"
 
@@ -240,7 +241,7 @@ TEST_F(ImageImport, AMountPointLeftBehindIsReusedOnlyForTheImageThatFilledIt)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         // An import killed after the unpacking leaves the mount point.
-        AppModel::mountImage(first);
+        DiscImport::mountImage(first);
         writeFile(mark, "left by the first import");
         row.change();
         RecordingModel model;
@@ -329,10 +330,10 @@ TEST_F(ImageImport, UnpackedAndInstalledFilesAreNoMoreReadableThanTheImage)
     for (const Row &row : {Row{0644, 0444, 0755}, Row{0640, 0440, 0750}, Row{0600, 0400, 0700}}) {
         SCOPED_TRACE(row.imageMode);
         ASSERT_EQ(::chmod(QFile::encodeName(iso).constData(), row.imageMode), 0);
-        const QString mountPoint = AppModel::mountImage(iso);
+        const QString mountPoint = DiscImport::mountImage(iso);
         EXPECT_EQ(mountPoint, support(QStringLiteral("disc")));
         EXPECT_EQ(modeOf(mountPoint + QStringLiteral("/DATA/HD.BLB")), row.unpacked);
-        AppModel::detach({work.path(), mountPoint, mountPoint, mountPoint});
+        DiscImport::detach({work.path(), mountPoint, mountPoint, mountPoint});
         EXPECT_FALSE(QFileInfo::exists(mountPoint));
 
         RecordingModel model;

@@ -2,6 +2,7 @@
 // folders come from where the XDG rules say, and messages name the player's
 // files readably.
 #include "model/AppModel.h"
+#include "model/DiscImport.h"
 #include "base/PellError.h"
 #include "model/Settings.h"
 #include "base/SystemPath.h"
@@ -146,7 +147,7 @@ TEST_F(RawPaths, TheSupportDirectoryFollowsTheXdgRules)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         qputenv("XDG_DATA_HOME", row.dataHome);
-        EXPECT_EQ(SystemPath::toBytes(AppModel::supportDirectory()), row.expected);
+        EXPECT_EQ(SystemPath::toBytes(DiscImport::supportDirectory()), row.expected);
     }
     qputenv("HOME", savedHome);
     qputenv("XDG_DATA_HOME", savedData);

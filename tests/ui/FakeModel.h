@@ -17,8 +17,6 @@ public:
     enum Screen { welcome, enhancing, ready };
 
     QStringList calls;
-    int imageCount = 0;
-    int videoCount = 0;
 
     Q_INVOKABLE void open(const QUrl &url, bool remembered);
     Q_INVOKABLE void chooseDisc();
@@ -28,8 +26,6 @@ public:
     Q_INVOKABLE void startEnhance(bool showScreen, bool redo);
     Q_INVOKABLE void skipEnhance();
     Q_INVOKABLE void shutdown();
-    Q_INVOKABLE int hdImageCount() const { return imageCount; }
-    Q_INVOKABLE int hdVideoCount() const { return videoCount; }
 
 signals:
     void discChoiceRequested();

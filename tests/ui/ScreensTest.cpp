@@ -388,7 +388,7 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
     model.insert(QStringLiteral("screen"), int(FakeModel::ready));
     model.insert(QStringLiteral("disc"), QVariantMap{{QStringLiteral("source"), QStringLiteral("/home/p/.local/share/Pellamy/game")}});
     model.insert(QStringLiteral("discName"), QStringLiteral("NEVERHOOD.iso"));
-    model.imageCount = 300;
+    model.insert(QStringLiteral("hdImageCount"), 300);
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
     expectShown(window, {
@@ -434,7 +434,7 @@ TEST_F(Screens, ReadyWithHdAndTheSwitches)
 TEST_F(Screens, ReadyAsksBeforeThrowingWorkAway)
 {
     model.insert(QStringLiteral("screen"), int(FakeModel::ready));
-    model.imageCount = 300;
+    model.insert(QStringLiteral("hdImageCount"), 300);
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
     window->requestActivate();
@@ -579,7 +579,7 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     model.insert(QStringLiteral("spriteDone"), qint64(40));
     model.insert(QStringLiteral("spriteTotal"), qint64(900));
     model.insert(QStringLiteral("errorMessage"), u("The game stopped unexpectedly. Could not find the data files."));
-    model.imageCount = 12;
+    model.insert(QStringLiteral("hdImageCount"), 12);
     QQuickWindow *window = show();
     ASSERT_NE(window, nullptr);
     expectShown(window, {
@@ -592,12 +592,11 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     save(window, QStringLiteral("ready-sprite-video-runs"));
 
     // The running sprite pipeline ends with its flags recorded by the model.
-    model.insert(QStringLiteral("spritesComplete"), true);
-    model.insert(QStringLiteral("spritesVersion"), qint64(3));
+    model.insert(QStringLiteral("spritesReady"), true);
     model.insert(QStringLiteral("isEnhancingSprites"), false);
     EXPECT_NE(findText(window, u("Characters & objects re-sculpted")), nullptr);
     // Results of an older version are not complete: the row asks to start again.
-    model.insert(QStringLiteral("spritesVersion"), qint64(2));
+    model.insert(QStringLiteral("spritesReady"), false);
     model.insert(QStringLiteral("spriteStage"), QString());
     EXPECT_NE(findText(window, u("Paused — switch off and on to start")), nullptr);
     // A finished video run with none counted reads as not started.

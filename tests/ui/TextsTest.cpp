@@ -184,19 +184,16 @@ TEST(ReadyTexts, SpriteSubtitle)
         SpriteState state;
         const char *text;
     } rows[] = {
-        {{true, stage, 40, 900, true, false, 0}, "Upscaling characters… 40 of 900"},
-        {{true, stage, 40, 0, true, false, 0}, "Upscaling characters… 40 frames"},
-        {{true, stage, 0, 0, true, false, 0}, "Upscaling characters…"},
-        {{true, {}, 0, 0, true, false, 0}, ""},
-        // On, not complete: the stage, or the paused text without one.
-        {{false, stage, 0, 0, true, false, 0}, "Upscaling characters…"},
-        {{false, {}, 0, 0, true, false, 0}, "Paused — switch off and on to start"},
-        // Complete from an older version counts as not complete.
-        {{false, {}, 0, 0, true, true, 2}, "Paused — switch off and on to start"},
-        {{false, stage, 0, 0, true, true, 2}, "Upscaling characters…"},
-        {{false, {}, 0, 0, true, true, 3}, "Characters & objects re-sculpted"},
-        {{false, {}, 0, 0, false, true, 3}, "Optional · about 20 minutes"},
-        {{false, stage, 0, 0, false, false, 0}, "Optional · about 20 minutes"},
+        {{true, stage, 40, 900, true, false}, "Upscaling characters… 40 of 900"},
+        {{true, stage, 40, 0, true, false}, "Upscaling characters… 40 frames"},
+        {{true, stage, 0, 0, true, false}, "Upscaling characters…"},
+        {{true, {}, 0, 0, true, false}, ""},
+        // On, not ready: the stage, or the paused text without one.
+        {{false, stage, 0, 0, true, false}, "Upscaling characters…"},
+        {{false, {}, 0, 0, true, false}, "Paused — switch off and on to start"},
+        {{false, {}, 0, 0, true, true}, "Characters & objects re-sculpted"},
+        {{false, {}, 0, 0, false, true}, "Optional · about 20 minutes"},
+        {{false, stage, 0, 0, false, false}, "Optional · about 20 minutes"},
     };
     for (const auto &row : rows)
         EXPECT_EQ(spriteSubtitle(row.state), u(row.text)) << row.text;
