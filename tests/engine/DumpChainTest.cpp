@@ -325,5 +325,60 @@ TEST_F(DumpChain, theRealUpscalerMakesBothFromTheStagedEngine)
     EXPECT_NEAR(qBlue(last.pixel(16, 16)), qBlue(expected), 12);
 }
 
+// The loop a player goes through: the game, played, records the palette a
+// sprite without its own is shown in; the pipelines make the HD sprites and
+// video frames from the staged engine's dumps; the next play shows them.
+TEST_F(DumpChain, theNextPlayShowsWhatThePipelinesMade)
+{
+    useUpscaler(test::fakeUpscaler());
+    test::EngineRunner play(scratch().file(QStringLiteral("CD")), supportDir());
+    const QString sprite = QStringLiteral("pellamy_test_sprite=%1,100,80\n").arg(name(shadow));
+    const auto played = [&](const test::EngineRequest &request) {
+        const test::EngineOutcome outcome = play.run(request);
+        EXPECT_EQ(outcome.exitCode, 0) << qPrintable(outcome.lines.join(u'\n'));
+        return outcome.capture;
+    };
+
+    const QImage original = played({.hd = false, .captureFrame = 40, .extraKeys = sprite});
+    ASSERT_TRUE(QFileInfo::exists(support(QStringLiteral("sprite-palettes/")) + name(shadow) + QStringLiteral(".bin")));
+    ASSERT_EQ(enhance(QStringLiteral("--sprites")), 0) << qPrintable(failure());
+    ASSERT_EQ(enhance(QStringLiteral("--videos")), 0) << qPrintable(failure());
+
+    // The shadow's HD picture, its edges over the logo (no HD background).
+    const QImage stored(support(QStringLiteral("hd-sprites/")) + name(shadow) + QStringLiteral("/0.png"));
+    ASSERT_EQ(stored.size(), QSize(12, 8));
+    const test::IndexedPicture logo = test::testPattern(640, 480, 1);
+    const test::IndexedPicture shadowPicture = test::testPattern(6, 4, 3);
+    QImage expected = test::doubledSharp(logo.toImage());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            if (shadowPicture.indices[std::size_t(y / 2) * 6 + x / 2] == 0)
+                continue;
+            const QRgb p = stored.pixel(x, y), under = expected.pixel(200 + x, 160 + y);
+            const auto over = [&](int top, int bottom) {
+                return std::min(255, top + (bottom * (255 - qAlpha(p)) + 127) / 255);
+            };
+            expected.setPixel(200 + x, 160 + y, qRgb(over(qRed(p), qRed(under)), over(qGreen(p), qGreen(under)),
+                                                     over(qBlue(p), qBlue(under))));
+        }
+    const QImage withSprite = played({.hd = true, .hdSprites = true, .captureFrame = 40, .extraKeys = sprite});
+    EXPECT_TRUE(test::samePixels(withSprite, expected));
+    EXPECT_GT(test::compare(withSprite, test::doubledSharp(original)).count, 0) << "the HD sprite looks like the original";
+
+    // The video doubled, in the bottom right of the screen's top left quarter
+    // (at 320 - 16, 240 - 16): one of its HD frames, doubled again.
+    const QImage shown = played({.hd = true, .hdVideos = true, .captureFrame = 10,
+                                 .extraKeys = QStringLiteral("pellamy_test_video=%1,doubled\n").arg(name(intro))});
+    ASSERT_EQ(shown.size(), QSize(1280, 960));
+    int matching = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QImage frame(support(QStringLiteral("hd-video/")) + name(intro)
+                           + QStringLiteral("/%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+        // JPEG decoded here and in the engine: the same library, within its rounding
+        matching += test::compare(shown.copy(608, 448, 64, 64), frame.scaled(64, 64), 3).count == 0;
+    }
+    EXPECT_EQ(matching, 1) << "the video shows none of its HD frames";
+}
+
 } // namespace
 } // namespace pellamy

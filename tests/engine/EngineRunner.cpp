@@ -29,7 +29,9 @@ std::string EngineOutcome::describe() const
         + lines.join(u'\n').toStdString();
 }
 
-EngineRunner::EngineRunner()
+EngineRunner::EngineRunner(const QString &game, const QString &support)
+    : m_game(game.isEmpty() ? m_dir.file(QStringLiteral("game")) : game),
+      m_support(support.isEmpty() ? m_dir.file(QStringLiteral("support")) : support)
 {
     QDir().mkpath(dataFolder());
     QDir().mkpath(hdFolder());

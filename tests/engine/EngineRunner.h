@@ -44,11 +44,13 @@ struct EngineRequest {
 
 class EngineRunner {
 public:
-    EngineRunner();
+    // On a game and a support directory of its own, or on those given (the
+    // pipelines' own, for instance).
+    explicit EngineRunner(const QString &game = {}, const QString &support = {});
 
-    QString gameFolder() const { return m_dir.file(QStringLiteral("game")); }
+    QString gameFolder() const { return m_game; }
     QString dataFolder() const { return gameFolder() + QStringLiteral("/DATA"); }
-    QString supportDir() const { return m_dir.file(QStringLiteral("support")); }
+    QString supportDir() const { return m_support; }
     QString hdFolder() const { return supportDir() + QStringLiteral("/hd"); }
     QString spriteFolder() const { return supportDir() + QStringLiteral("/hd-sprites"); }
     QString videoFolder() const { return supportDir() + QStringLiteral("/hd-video"); }
@@ -81,6 +83,8 @@ public:
 
 private:
     TempDir m_dir;
+    QString m_game;
+    QString m_support;
     QProcess m_engine;
     QElapsedTimer m_clock;
 };
