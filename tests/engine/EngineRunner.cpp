@@ -33,6 +33,8 @@ EngineRunner::EngineRunner()
 {
     QDir().mkpath(dataFolder());
     QDir().mkpath(hdFolder());
+    QDir().mkpath(spriteFolder());
+    QDir().mkpath(videoFolder());
     QDir().mkpath(supportDir() + QStringLiteral("/saves"));
     QDir().mkpath(m_dir.file(QStringLiteral("home")));
 }
@@ -43,6 +45,11 @@ QString EngineRunner::config(const EngineRequest &request) const
     settings.supportDir = supportDir();
     settings.bundle = stagedBundle();
     settings.smoothPicture = request.smooth;
+    settings.hdSprites = request.hdSprites;
+    settings.spritesComplete = request.hdSprites;
+    settings.spritesVersion = currentSpritesVersion;
+    settings.hdVideos = request.hdVideos;
+    settings.hdVideoCount = request.hdVideos ? 1 : 0;
     QString text = engineConfig(settings, gameFolder(), request.hd);
     // No window without a display: the mode the dump runs use.
     text.replace(QStringLiteral("gfx_mode=opengl"), QStringLiteral("gfx_mode=surfacesdl"));

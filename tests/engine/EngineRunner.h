@@ -36,6 +36,8 @@ struct EngineRequest {
     SceneRecipe scene = logoScene;
     bool hd = true;
     bool smooth = false;
+    bool hdSprites = false; // as after a finished sprite run (the folder is there)
+    bool hdVideos = false;  // as after a finished video run
     int captureFrame = 0; // 0: no capture
     QString extraKeys;    // more lines for the [neverhood] section
 };
@@ -48,6 +50,8 @@ public:
     QString dataFolder() const { return gameFolder() + QStringLiteral("/DATA"); }
     QString supportDir() const { return m_dir.file(QStringLiteral("support")); }
     QString hdFolder() const { return supportDir() + QStringLiteral("/hd"); }
+    QString spriteFolder() const { return supportDir() + QStringLiteral("/hd-sprites"); }
+    QString videoFolder() const { return supportDir() + QStringLiteral("/hd-video"); }
     QString captureFile() const { return m_dir.file(QStringLiteral("capture.png")); }
     QString configFile() const { return m_dir.file(QStringLiteral("pellamy.ini")); }
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace Neverhood::Hd;
 
-constexpr PixelLayout xrgb{16, 8, 0, 0xFF000000u};
+constexpr PixelLayout xrgb{16, 8, 0, 0xFF000000u, 24};
 
 // A palette of 4-byte entries (r, g, b, unused).
 struct Palette {
@@ -39,6 +39,7 @@ struct Screen {
     int w, h;
     std::vector<uint8_t> indices;
     std::vector<uint16_t> sources;
+    std::vector<uint16_t> below; // empty: none known
     std::vector<Layer> layers{Layer{}}; // id 0: none
     std::vector<uint32_t> colors;
     std::vector<uint32_t> out;
@@ -53,7 +54,8 @@ struct Screen {
     Frame frame() const
     {
         return Frame{indices.data(), sources.data(), w, h, w, w,
-                     layers.data(), layers.size(), colors.data(), layout, smooth};
+                     layers.data(), layers.size(), colors.data(), layout, smooth,
+                     below.empty() ? nullptr : below.data()};
     }
     void compose(Rect area) { Neverhood::Hd::compose(frame(), area, out.data(), 2 * w); }
     void compose() { compose(Rect{0, 0, w, h}); }
@@ -258,7 +260,7 @@ TEST(HdCompositor, OutputFollowsTheBackendsLayoutAndOnlyTheAreaIsWritten)
     Palette palette;
     palette.set(3, 0x11, 0x22, 0x33);
     Screen s(4, 4, palette);
-    s.layout = PixelLayout{0, 8, 16, 0xFF000000u}; // ABGR8888
+    s.layout = PixelLayout{0, 8, 16, 0xFF000000u, 24}; // ABGR8888
     s.colors = palette.colors(s.layout);
     std::fill(s.indices.begin(), s.indices.end(), 3);
     s.compose(Rect{1, 2, 3, 9}); // clipped at the bottom
@@ -267,6 +269,103 @@ TEST(HdCompositor, OutputFollowsTheBackendsLayoutAndOnlyTheAreaIsWritten)
             const bool inside = x >= 2 && x < 6 && y >= 4;
             EXPECT_EQ(s.at(x, y), inside ? 0xFF332211u : 0xDEADBEEFu) << x << "," << y;
         }
+}
+
+// A 2x1 sprite drawn mirrored, flipped or both: each screen pixel takes the
+// mirrored 2x2 block of the picture, itself mirrored.
+TEST(HdCompositor, AMirroredLayerReadsItsPictureMirrored)
+{
+    const Palette palette = twoColours();
+    const std::vector<uint8_t> drawn{1, 2}; // as drawn: mirrored or not, the test's indices are the screen's
+    const TestPicture hd(4, 2);
+    for (const bool flipX : {false, true})
+        for (const bool flipY : {false, true}) {
+            Screen s(2, 1, palette);
+            s.indices = {1, 2};
+            s.sources = {1, 1};
+            Layer layer{drawn.data(), 2, 1, 2, 0, 0, &hd.picture, nullptr};
+            layer.flipX = flipX;
+            layer.flipY = flipY;
+            s.layers.push_back(layer);
+            s.compose();
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(s.at(x, y), hd.at(flipX ? 3 - x : x, flipY ? 1 - y : y))
+                        << "flips " << flipX << flipY << " at " << x << "," << y;
+        }
+}
+
+// A 2x1 video frame shown doubled from screen column 1: each original pixel
+// covers 2x2 screen pixels, each picture pixel 2x2 output pixels.
+TEST(HdCompositor, ADoubledLayerCoversTwiceTheScreen)
+{
+    const Palette palette = twoColours();
+    const std::vector<uint8_t> frame{1, 2};
+    const TestPicture hd(4, 2);
+    Screen s(5, 2, palette);
+    s.indices = {2, 1, 1, 2, 2,
+                 2, 1, 1, 2, 2};
+    s.sources = {0, 1, 1, 1, 1,
+                 0, 1, 1, 1, 1};
+    Layer layer{frame.data(), 2, 1, 2, -1, 0, &hd.picture, nullptr};
+    layer.doubled = true;
+    s.layers.push_back(layer);
+    s.compose();
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(s.at(0, y), s.colors[2]);
+        EXPECT_EQ(s.at(1, y), s.colors[2]);
+        for (int x = 2; x < 10; ++x)
+            EXPECT_EQ(s.at(x, y), hd.at((x - 2) / 2, y / 2)) << x << "," << y;
+    }
+}
+
+// Premultiplied edges: c = top + beneath * (255 - a) / 255, rounded, where
+// beneath is the covered layer's HD picture, else its original colour, else
+// (nothing known) the pixel's own colour.
+TEST(HdCompositor, TransparentEdgesBlendOverTheLayerBeneath)
+{
+    Palette palette = twoColours();
+    palette.set(3, 90, 60, 30);
+    const std::vector<uint8_t> background{3};
+    const uint32_t under = xrgb.pack(200, 100, 0);
+    const std::vector<uint32_t> backgroundHd(4, under | 0xFF000000u);
+    const Picture backgroundPicture{backgroundHd.data(), 2, 2, 2};
+    const std::vector<uint8_t> sprite{1};
+    // Alpha 255, 128, 0 and 64; colours premultiplied.
+    const std::vector<uint32_t> spriteHd{0xFF102030u, 0x80406080u, 0x00000000u, 0x40101010u};
+    const Picture spritePicture{spriteHd.data(), 2, 2, 2, true};
+    const auto over = [](uint32_t top, uint32_t bottom) {
+        const uint32_t a = top >> 24;
+        uint32_t out = 0xFF000000u;
+        for (int shift : {16, 8, 0}) {
+            const uint32_t c = ((top >> shift) & 0xFF) + (((bottom >> shift) & 0xFF) * (255 - a) + 127) / 255;
+            out |= std::min<uint32_t>(c, 255) << shift;
+        }
+        return out;
+    };
+
+    const struct {
+        const char *beneath;
+        const Picture *backgroundHd;
+        uint16_t below;
+        uint32_t underColour;
+    } cases[] = {
+        {"the background's HD picture", &backgroundPicture, 1, under | 0xFF000000u},
+        {"the background's original colour", nullptr, 1, xrgb.pack(90, 60, 30)},
+        {"nothing known: the sprite pixel's own colour", &backgroundPicture, 0, xrgb.pack(200, 100, 50)},
+    };
+    for (const auto &c : cases) {
+        Screen s(1, 1, palette);
+        s.indices = {1};
+        s.sources = {2};
+        s.below = {c.below};
+        s.layers.push_back(Layer{background.data(), 1, 1, 1, 0, 0, c.backgroundHd, nullptr});
+        s.layers.push_back(Layer{sprite.data(), 1, 1, 1, 0, 0, &spritePicture, nullptr});
+        s.compose();
+        EXPECT_EQ(s.at(0, 0), 0xFF102030u) << c.beneath;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_EQ(s.at(i % 2, i / 2), over(spriteHd[i], c.underColour)) << c.beneath << ", pixel " << i;
+    }
 }
 
 } // namespace

@@ -23,7 +23,12 @@
 #define FORBIDDEN_SYMBOL_ALLOW_ALL
 
 #include "neverhood/diagnostics.h"
+#include "neverhood/gamemodule.h"
+#include "neverhood/resourceman.h"
+#include "neverhood/scene.h"
 #include "neverhood/screen.h"
+#include "neverhood/smackerplayer.h"
+#include "neverhood/sprite.h"
 #include "neverhood/hd/renderer.h"
 
 #include "base/failure.h"
@@ -53,6 +58,89 @@ bool Diagnostics::startScene(int &module, int &scene) const {
 	if (sscanf(value.c_str(), "%d,%d%c", &module, &scene, &rest) != 2)
 		error("pellamy_test_start=%s is not <module>,<scene>", value.c_str());
 	return true;
+}
+
+namespace {
+
+// In front of a scene's background, as the game's own sprites are.
+const int kSpritePriority = 1100;
+
+class DiagnosticAnimation : public AnimatedSprite {
+public:
+	DiagnosticAnimation(NeverhoodEngine *vm, uint32 hash, int16 x, int16 y, bool flipX, bool flipY, int replOld, int replNew)
+		: AnimatedSprite(vm, kSpritePriority) {
+		SetUpdateHandler(&AnimatedSprite::update);
+		createSurface1(hash, kSpritePriority);
+		_x = x;
+		_y = y;
+		setDoDeltaX(flipX ? 1 : 0);
+		setDoDeltaY(flipY ? 1 : 0);
+		startAnimation(hash, 0, -1);
+		if (replOld >= 0)
+			setRepl(replOld, replNew);
+	}
+};
+
+class DiagnosticBitmap : public StaticSprite {
+public:
+	DiagnosticBitmap(NeverhoodEngine *vm, uint32 hash, int16 x, int16 y, bool flipX, bool flipY)
+		: StaticSprite(vm, 0) {
+		loadSprite(hash, kSLFDefDrawOffset | kSLFSetPosition, kSpritePriority, x, y);
+		setDoDeltaX(flipX ? 1 : 0);
+		setDoDeltaY(flipY ? 1 : 0);
+		_needRefresh = true;
+		updatePosition();
+	}
+};
+
+} // End of anonymous namespace
+
+static Scene *sceneOf(GameModule *game) {
+	Module *module = static_cast<Module *>(game->_childObject);
+	return module ? static_cast<Scene *>(module->_childObject) : nullptr;
+}
+
+void Diagnostics::placeVideo(NeverhoodEngine *vm, GameModule *game) const {
+	if (!ConfMan.hasKey("pellamy_test_video"))
+		return;
+	const Common::String value = ConfMan.get("pellamy_test_video");
+	uint32 hash;
+	int consumed = 0;
+	if (sscanf(value.c_str(), "%x%n", &hash, &consumed) != 1
+		|| (value.c_str()[consumed] && strcmp(value.c_str() + consumed, ",doubled") != 0))
+		error("pellamy_test_video=%s is not <hash>[,doubled]", value.c_str());
+	Scene *scene = sceneOf(game);
+	if (!scene || !vm->_res->exists(hash))
+		error("pellamy_test_video: no scene to play it in, or no video %08X", hash);
+	// Kept at its last frame: played again and again
+	scene->addSmackerPlayer(new SmackerPlayer(vm, scene, hash, value.contains(",doubled"), true));
+}
+
+void Diagnostics::placeSprite(NeverhoodEngine *vm, GameModule *game) const {
+	if (!ConfMan.hasKey("pellamy_test_sprite"))
+		return;
+	const Common::String value = ConfMan.get("pellamy_test_sprite");
+	uint32 hash;
+	int x, y, consumed = 0;
+	if (sscanf(value.c_str(), "%x,%d,%d%n", &hash, &x, &y, &consumed) != 3)
+		error("pellamy_test_sprite=%s is not <hash>,<x>,<y>[,flipx][,flipy]", value.c_str());
+	const Common::String flags(value.c_str() + consumed);
+	const bool flipX = flags.contains(",flipx"), flipY = flags.contains(",flipy");
+	int replOld = -1, replNew = -1;
+	const char *repl = strstr(flags.c_str(), ",repl=");
+	if (repl && (sscanf(repl, ",repl=%d:%d", &replOld, &replNew) != 2 || replOld < 0 || replOld > 255 || replNew < 0 || replNew > 255))
+		error("pellamy_test_sprite=%s: repl is not <old>:<new>, two colour indices", value.c_str());
+	Scene *scene = sceneOf(game);
+	if (!scene)
+		error("pellamy_test_sprite: the game has no scene to show it in");
+	ResourceHandle resource;
+	vm->_res->queryResource(hash, resource);
+	if (resource.isValid() && resource.type() == kResTypeAnimation)
+		scene->addSprite(new DiagnosticAnimation(vm, hash, x, y, flipX, flipY, replOld, replNew));
+	else if (resource.isValid() && resource.type() == kResTypeBitmap)
+		scene->addSprite(new DiagnosticBitmap(vm, hash, x, y, flipX, flipY));
+	else
+		error("pellamy_test_sprite: %08X is no animation or bitmap", hash);
 }
 
 bool Diagnostics::frameShown(const Screen &screen) {

@@ -26,6 +26,8 @@
 
 namespace Neverhood {
 
+class GameModule;
+class NeverhoodEngine;
 class Screen;
 
 /**
@@ -41,6 +43,21 @@ public:
 
 	/** True, with the module and scene, when the game is to start elsewhere. */
 	bool startScene(int &module, int &scene) const;
+
+	/**
+	 * pellamy_test_sprite=<hash>,<x>,<y>[,flipx][,flipy][,repl=<old>:<new>]:
+	 * shows the animation (looping) or bitmap `hash` at x, y in the scene the
+	 * game starts in, as a sprite in front of its background, mirrored as
+	 * asked, an animation with colour index old replaced by new.
+	 */
+	void placeSprite(NeverhoodEngine *vm, GameModule *game) const;
+
+	/**
+	 * pellamy_test_video=<hash>[,doubled]: plays the video `hash` (looping)
+	 * in the scene the game starts in, at its own size in the middle of the
+	 * screen or doubled from the top left corner.
+	 */
+	void placeVideo(NeverhoodEngine *vm, GameModule *game) const;
 
 	/**
 	 * Counts a frame the game has drawn; true when it was the one to capture

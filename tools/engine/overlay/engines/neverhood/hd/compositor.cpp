@@ -95,6 +95,46 @@ void writeOriginalRun(const Frame &frame, int y, int x0, int x1, const RowPair &
 	}
 }
 
+
+// Whether `layer` has a picture of the right size to show.
+inline bool hasPicture(const Layer &layer) {
+	const Picture *picture = layer.picture;
+	return picture && picture->pixels && layer.original
+		&& picture->width == 2 * layer.originalWidth && picture->height == 2 * layer.originalHeight;
+}
+
+// The original pixel of `layer` under screen pixel (x, y), or false when the
+// layer does not reach there.
+inline bool originalAt(const Layer &layer, int x, int y, int &ox, int &oy) {
+	int sx = x + layer.offsetX, sy = y + layer.offsetY;
+	if (sx < 0 || sy < 0)
+		return false;
+	if (layer.doubled) {
+		sx >>= 1;
+		sy >>= 1;
+	}
+	if (sx >= layer.originalWidth || sy >= layer.originalHeight)
+		return false;
+	ox = sx;
+	oy = sy;
+	return true;
+}
+
+// The picture's pixel for output pixel (2x + dx, 2y + dy), as stored.
+inline uint32_t pictureAt(const Layer &layer, int x, int y, int dx, int dy) {
+	const Picture &picture = *layer.picture;
+	int hx = 2 * (x + layer.offsetX) + dx, hy = 2 * (y + layer.offsetY) + dy;
+	if (layer.doubled) {
+		hx >>= 1;
+		hy >>= 1;
+	}
+	if (layer.flipX)
+		hx = picture.width - 1 - hx;
+	if (layer.flipY)
+		hy = picture.height - 1 - hy;
+	return picture.pixels[hy * picture.pitch + hx];
+}
+
 inline uint32_t faded(uint32_t pixel, const uint8_t (*map)[256], const PixelLayout &layout) {
 	return layout.opaque
 		| (uint32_t)map[0][(pixel >> layout.rShift) & 0xFF] << layout.rShift
@@ -102,13 +142,110 @@ inline uint32_t faded(uint32_t pixel, const uint8_t (*map)[256], const PixelLayo
 		| (uint32_t)map[2][(pixel >> layout.bShift) & 0xFF] << layout.bShift;
 }
 
+// What lies beneath output pixel (2x + dx, 2y + dy) of a pixel showing
+// `index`: the layer below's HD picture or original colour there, or the
+// pixel's own colour when nothing is known of it.
+uint32_t beneath(const Frame &frame, int x, int y, int dx, int dy, uint8_t index) {
+	const uint16_t id = frame.below ? frame.below[y * frame.sourcePitch + x] : 0;
+	if (id != 0 && id < frame.layerCount) {
+		const Layer &layer = frame.layers[id];
+		int ox, oy;
+		if (layer.original && originalAt(layer, x, y, ox, oy)) {
+			const uint8_t own = layer.original[oy * layer.originalPitch + ox];
+			if (!hasPicture(layer) || layer.picture->transparent)
+				return frame.colors[own];
+			const uint32_t pixel = pictureAt(layer, x, y, dx, dy);
+			if (layer.fade && !layer.fade->identity[own])
+				return faded(pixel, layer.fade->channel[own], frame.layout);
+			return pixel | frame.layout.opaque;
+		}
+	}
+	return frame.colors[index];
+}
+
+// A premultiplied pixel with alpha `a` over the opaque `under`.
+inline uint32_t over(uint32_t pixel, uint32_t a, uint32_t under, const PixelLayout &layout) {
+	const uint8_t shifts[3] = { layout.rShift, layout.gShift, layout.bShift };
+	uint32_t out = layout.opaque;
+	for (int c = 0; c < 3; c++) {
+		const uint32_t top = (pixel >> shifts[c]) & 0xFF;
+		const uint32_t bottom = (under >> shifts[c]) & 0xFF;
+		uint32_t value = top + (bottom * (255 - a) + 127) / 255;
+		if (value > 255)
+			value = 255;
+		out |= value << shifts[c];
+	}
+	return out;
+}
+
+// Pixels x0..x1 of row y from a layer whose picture is mirrored, doubled or
+// transparent: pixel by pixel.
+void writeLayerRunGeneral(const Frame &frame, const Layer &layer, int y, int x0, int x1, const RowPair &out) {
+	const uint8_t *indices = frame.indices + y * frame.indexPitch;
+	const PixelLayout &layout = frame.layout;
+	for (int x = x0; x < x1; x++) {
+		const uint8_t index = indices[x];
+		int ox, oy;
+		if (!originalAt(layer, x, y, ox, oy) || layer.original[oy * layer.originalPitch + ox] != index) {
+			writeOriginal(frame, x, y, out);
+			continue;
+		}
+		const bool fades = layer.fade && !layer.fade->identity[index];
+		uint32_t *targets[4] = { &out.top[2 * x], &out.top[2 * x + 1], &out.bottom[2 * x], &out.bottom[2 * x + 1] };
+		for (int i = 0; i < 4; i++) {
+			const int dx = i & 1, dy = i >> 1;
+			uint32_t pixel = pictureAt(layer, x, y, dx, dy);
+			if (layer.picture->transparent) {
+				const uint32_t a = (pixel >> layout.alphaShift) & 0xFF;
+				pixel = a == 255 ? pixel | layout.opaque : over(pixel, a, beneath(frame, x, y, dx, dy, index), layout);
+			}
+			*targets[i] = fades ? faded(pixel, layer.fade->channel[index], layout) : pixel | layout.opaque;
+		}
+	}
+}
+
+// Pixels x0..x1 of row y from a doubled opaque layer (a video frame shown
+// doubled, every frame in full): each pixel's 2x2 output block is one pixel
+// of the picture.
+void writeDoubledRun(const Frame &frame, const Layer &layer, int y, int x0, int x1, const RowPair &out) {
+	const int sy = y + layer.offsetY;
+	if (sy < 0 || (sy >> 1) >= layer.originalHeight) {
+		writeOriginalRun(frame, y, x0, x1, out);
+		return;
+	}
+	const uint8_t *indices = frame.indices + y * frame.indexPitch;
+	const uint8_t *original = layer.original + (sy >> 1) * layer.originalPitch;
+	const uint32_t *hd = layer.picture->pixels + sy * layer.picture->pitch;
+	const uint32_t opaque = frame.layout.opaque;
+	for (int x = x0; x < x1; x++) {
+		const int sx = x + layer.offsetX;
+		const uint8_t index = indices[x];
+		if (sx < 0 || (sx >> 1) >= layer.originalWidth || original[sx >> 1] != index) {
+			writeOriginal(frame, x, y, out);
+			continue;
+		}
+		out.top[2 * x] = out.top[2 * x + 1] = out.bottom[2 * x] = out.bottom[2 * x + 1] = hd[sx] | opaque;
+	}
+}
+
 // Pixels x0..x1 of row y, all from `layer`: the HD picture where the screen
 // still shows the layer's own pixel, the original elsewhere.
 void writeLayerRun(const Frame &frame, const Layer &layer, int y, int x0, int x1, const RowPair &out) {
+	if (!hasPicture(layer)) {
+		writeOriginalRun(frame, y, x0, x1, out);
+		return;
+	}
+	if (layer.doubled && !layer.flipX && !layer.flipY && !layer.picture->transparent && !layer.fade) {
+		writeDoubledRun(frame, layer, y, x0, x1, out);
+		return;
+	}
+	if (layer.flipX || layer.flipY || layer.doubled || layer.picture->transparent) {
+		writeLayerRunGeneral(frame, layer, y, x0, x1, out);
+		return;
+	}
 	const Picture *picture = layer.picture;
 	const int oy = y + layer.offsetY;
-	if (!picture || !picture->pixels || !layer.original || oy < 0 || oy >= layer.originalHeight
-		|| picture->width < 2 * layer.originalWidth || picture->height < 2 * layer.originalHeight) {
+	if (oy < 0 || oy >= layer.originalHeight) {
 		writeOriginalRun(frame, y, x0, x1, out);
 		return;
 	}

@@ -34,10 +34,12 @@ namespace Neverhood {
 namespace Hd {
 
 // Where the 8 bits of each channel sit in a 32-bit output pixel; `opaque`
-// holds the bits that are always set (the alpha channel, if any).
+// holds the bits that are always set (the alpha channel, if any). Pictures
+// with transparency keep their alpha in the fourth byte, at `alphaShift`.
 struct PixelLayout {
 	uint8_t rShift, gShift, bShift;
 	uint32_t opaque;
+	uint8_t alphaShift;
 
 	uint32_t pack(uint8_t r, uint8_t g, uint8_t b) const {
 		return opaque | (uint32_t)r << rShift | (uint32_t)g << gShift | (uint32_t)b << bShift;
@@ -49,6 +51,9 @@ struct Picture {
 	const uint32_t *pixels; // null while there is none
 	int width, height;
 	int pitch; // in pixels
+	// Colours premultiplied by an alpha at the layout's alphaShift (a
+	// sprite's edges), rather than opaque.
+	bool transparent;
 };
 
 // How the colours of an HD picture follow the game's palette effects. For
@@ -79,6 +84,11 @@ struct Layer {
 	const Picture *picture;
 	// Its palette effect, or null while the palette is the original one.
 	const FadeTable *fade;
+	// The original was drawn mirrored: the picture is read mirrored too.
+	bool flipX, flipY;
+	// Each original pixel covers 2x2 screen pixels (a doubled video frame);
+	// its picture's pixels then cover 2x2 output pixels.
+	bool doubled;
 };
 
 struct Frame {
@@ -95,6 +105,9 @@ struct Frame {
 	PixelLayout layout;
 	// Smooth (bilinear) rather than sharp doubling of pixels without HD.
 	bool smooth;
+	// For each pixel the layer it covered, if any: what the transparent
+	// edges of an HD picture on top blend over. Null for none.
+	const uint16_t *below;
 };
 
 struct Rect {

@@ -19,171 +19,222 @@
  *
  */
 
-// libpng's own header, and its simplified API that reports errors instead of
-// jumping out of the caller.
-#define FORBIDDEN_SYMBOL_ALLOW_ALL
-
 #include "neverhood/hd/picturestore.h"
+#include "neverhood/hd/picturefile.h"
 
-#include "common/file.h"
-#include "common/fs.h"
 #include "common/system.h"
 #include "common/timer.h"
-
-#include <png.h>
-#include <string.h>
 
 namespace Neverhood {
 namespace Hd {
 
-// How often the timer thread runs, and how long a missing picture waits
-// before it is looked for again.
-static const int32 kTimerMicroseconds = 250 * 1000;
+// How often the timer thread looks for pictures (videos want theirs a few
+// frames ahead), and how long a missing picture waits before it is looked
+// for again.
+static const int32 kTimerMicroseconds = 100 * 1000;
+static const int32 kVideoTimerMicroseconds = 20 * 1000;
 static const uint32 kLookAgainMillis = 2000;
 
-PictureStore::PictureStore(const Common::String &folder, const PixelLayout &layout)
-	: _folder(folder), _layout(layout) {
+static uint64 keyOf(uint32 hash, uint32 frame) {
+	return (uint64)hash << 32 | frame;
+}
+
+// The timer manager tells its procedures apart by their address: one per kind
+// of store.
+template<int kind>
+static void onTimerOf(void *store) {
+	static_cast<PictureStore *>(store)->lookAgain();
+}
+
+static Common::TimerManager::TimerProc timerProcOf(PictureKind kind) {
+	switch (kind) {
+	case kSpritePictures:
+		return &onTimerOf<kSpritePictures>;
+	case kVideoFrames:
+		return &onTimerOf<kVideoFrames>;
+	default:
+		return &onTimerOf<kBackgroundPictures>;
+	}
+}
+
+PictureStore::PictureStore(const Common::String &folder, const PixelLayout &layout, PictureKind kind)
+	: _folder(folder), _layout(layout), _kind(kind) {
 	if (!_folder.empty())
-		g_system->getTimerManager()->installTimerProc(&PictureStore::onTimer, kTimerMicroseconds, this, "neverhoodHdPictures");
+		g_system->getTimerManager()->installTimerProc(timerProcOf(kind),
+			kind == kVideoFrames ? kVideoTimerMicroseconds : kTimerMicroseconds, this,
+			Common::String::format("neverhoodHdPictures%d", kind));
 }
 
 PictureStore::~PictureStore() {
 	if (!_folder.empty())
-		g_system->getTimerManager()->removeTimerProc(&PictureStore::onTimer);
-	for (Common::HashMap<uint32, Entry *>::iterator it = _entries.begin(); it != _entries.end(); ++it) {
-		delete[] it->_value->picture.pixels;
+		g_system->getTimerManager()->removeTimerProc(timerProcOf(_kind));
+	for (EntryMap::iterator it = _entries.begin(); it != _entries.end(); ++it) {
+		drop(it->_value->shown);
 		delete[] it->_value->arrived;
+		delete[] it->_value->arrivedPalette;
 		delete it->_value;
 	}
 }
 
-Common::String PictureStore::pathOf(uint32 hash) const {
+void PictureStore::drop(StoredPicture &picture) {
+	delete[] picture.picture.pixels;
+	picture.picture.pixels = nullptr;
+	delete[] picture.palette;
+	picture.palette = nullptr;
+}
+
+Common::String PictureStore::pathOf(uint32 hash, uint32 frame) const {
 	// Joined as text, not through FSNode::getChild(): the folder may not exist
 	// yet (it is made when the first picture is), and a child of a missing
 	// folder is a node without a path.
 	Common::String path = _folder;
 	if (!path.hasSuffix("/"))
 		path += '/';
-	return path + Common::String::format("%08X.png", hash);
+	switch (_kind) {
+	case kSpritePictures:
+		return path + Common::String::format("%08X/%u.png", hash, frame);
+	case kVideoFrames:
+		return path + Common::String::format("%08X/%05u.jpg", hash, frame);
+	default:
+		return path + Common::String::format("%08X.png", hash);
+	}
 }
 
-const Picture *PictureStore::want(uint32 hash, int width, int height) {
+bool PictureStore::read(uint32 hash, uint32 frame, int width, int height, uint32 *&pixels, byte *&palette) const {
+	pixels = nullptr;
+	palette = nullptr;
+	const Common::String path = pathOf(hash, frame);
+	switch (_kind) {
+	case kSpritePictures: {
+		byte *bytes;
+		uint32 size;
+		const Common::String palettePath = _folder + (_folder.hasSuffix("/") ? "" : "/") + Common::String::format("%08X/palette.bin", hash);
+		if (!readWholeFile(palettePath, bytes, size))
+			return false;
+		if (size != 1024) {
+			delete[] bytes;
+			return false;
+		}
+		pixels = readPremultipliedPng(path, width, height, _layout);
+		if (!pixels) {
+			delete[] bytes;
+			return false;
+		}
+		palette = bytes;
+		return true;
+	}
+	case kVideoFrames:
+		pixels = readJpeg(path, width, height, _layout);
+		return pixels != nullptr;
+	default:
+		pixels = readOpaquePng(path, width, height, _layout);
+		return pixels != nullptr;
+	}
+}
+
+const StoredPicture *PictureStore::want(uint32 hash, uint32 frame, int width, int height, bool now) {
 	Common::StackLock lock(_mutex);
-	Entry *&entry = _entries[hash];
+	Entry *&entry = _entries[keyOf(hash, frame)];
 	if (!entry) {
 		entry = new Entry();
 		entry->hash = hash;
+		entry->frame = frame;
 		entry->width = 2 * width;
 		entry->height = 2 * height;
-		entry->picture.width = entry->width;
-		entry->picture.height = entry->height;
-		entry->picture.pitch = entry->width;
+		entry->shown.picture.width = entry->width;
+		entry->shown.picture.height = entry->height;
+		entry->shown.picture.pitch = entry->width;
+		entry->shown.picture.transparent = _kind == kSpritePictures;
 	}
-	if (entry->wanted++ == 0 && !entry->picture.pixels && !_folder.empty()) {
-		// Shown from the first frame when it is there already; this runs
-		// while a scene is being set up, not on every frame.
-		entry->picture.pixels = readPicture(pathOf(hash), entry->width, entry->height, _layout);
-		entry->nextLook = g_system->getMillis() + kLookAgainMillis;
+	if (entry->wanted++ == 0 && !entry->shown.picture.pixels && !_folder.empty()) {
+		if (now) {
+			// Shown from the first frame when it is there already; this runs
+			// when the game first draws it, not on every frame.
+			uint32 *pixels;
+			byte *palette;
+			if (read(hash, frame, entry->width, entry->height, pixels, palette)) {
+				entry->shown.picture.pixels = pixels;
+				entry->shown.palette = palette;
+			}
+			entry->nextLook = g_system->getMillis() + kLookAgainMillis;
+		} else {
+			entry->nextLook = g_system->getMillis();
+		}
 	}
-	return &entry->picture;
+	return &entry->shown;
 }
 
-void PictureStore::release(uint32 hash) {
+void PictureStore::release(uint32 hash, uint32 frame) {
 	Common::StackLock lock(_mutex);
-	Common::HashMap<uint32, Entry *>::iterator it = _entries.find(hash);
+	EntryMap::iterator it = _entries.find(keyOf(hash, frame));
 	if (it == _entries.end() || it->_value->wanted == 0)
 		return;
 	Entry *entry = it->_value;
 	if (--entry->wanted == 0) {
-		delete[] entry->picture.pixels;
-		entry->picture.pixels = nullptr;
+		drop(entry->shown);
 		delete[] entry->arrived;
 		entry->arrived = nullptr;
+		delete[] entry->arrivedPalette;
+		entry->arrivedPalette = nullptr;
 	}
 }
 
 bool PictureStore::publish() {
 	Common::StackLock lock(_mutex);
 	bool any = false;
-	for (Common::HashMap<uint32, Entry *>::iterator it = _entries.begin(); it != _entries.end(); ++it) {
+	for (EntryMap::iterator it = _entries.begin(); it != _entries.end(); ++it) {
 		Entry *entry = it->_value;
 		if (entry->arrived) {
-			delete[] entry->picture.pixels;
-			entry->picture.pixels = entry->arrived;
+			drop(entry->shown);
+			entry->shown.picture.pixels = entry->arrived;
+			entry->shown.palette = entry->arrivedPalette;
 			entry->arrived = nullptr;
+			entry->arrivedPalette = nullptr;
 			any = true;
 		}
 	}
 	return any;
 }
 
-void PictureStore::onTimer(void *store) {
-	static_cast<PictureStore *>(store)->lookAgain();
-}
-
 // On the timer thread: reads, without holding the lock, the pictures that
-// are wanted, not there, and due for another look.
+// are wanted, not there, and due for another look, in frame order.
 void PictureStore::lookAgain() {
 	struct Due {
-		uint32 hash;
+		uint32 hash, frame;
 		int width, height;
 	};
 	Common::Array<Due> due;
 	const uint32 now = g_system->getMillis();
 	{
 		Common::StackLock lock(_mutex);
-		for (Common::HashMap<uint32, Entry *>::iterator it = _entries.begin(); it != _entries.end(); ++it) {
+		for (EntryMap::iterator it = _entries.begin(); it != _entries.end(); ++it) {
 			Entry *entry = it->_value;
-			if (entry->wanted > 0 && !entry->picture.pixels && !entry->arrived && (int32)(now - entry->nextLook) >= 0) {
+			if (entry->wanted > 0 && !entry->shown.picture.pixels && !entry->arrived && (int32)(now - entry->nextLook) >= 0) {
 				entry->nextLook = now + kLookAgainMillis;
-				Due d = { entry->hash, entry->width, entry->height };
+				Due d = { entry->hash, entry->frame, entry->width, entry->height };
+				uint i = due.size();
 				due.push_back(d);
+				for (; i > 0 && due[i - 1].frame > d.frame; i--)
+					due[i] = due[i - 1];
+				due[i] = d;
 			}
 		}
 	}
 	for (uint i = 0; i < due.size(); i++) {
-		uint32 *pixels = readPicture(pathOf(due[i].hash), due[i].width, due[i].height, _layout);
-		if (!pixels)
+		uint32 *pixels;
+		byte *palette;
+		if (!read(due[i].hash, due[i].frame, due[i].width, due[i].height, pixels, palette))
 			continue;
 		Common::StackLock lock(_mutex);
-		Common::HashMap<uint32, Entry *>::iterator it = _entries.find(due[i].hash);
-		if (it != _entries.end() && it->_value->wanted > 0 && !it->_value->arrived && !it->_value->picture.pixels)
+		EntryMap::iterator it = _entries.find(keyOf(due[i].hash, due[i].frame));
+		if (it != _entries.end() && it->_value->wanted > 0 && !it->_value->arrived && !it->_value->shown.picture.pixels) {
 			it->_value->arrived = pixels;
-		else
+			it->_value->arrivedPalette = palette;
+		} else {
 			delete[] pixels;
-	}
-}
-
-uint32 *PictureStore::readPicture(const Common::String &path, int width, int height, const PixelLayout &layout) {
-	Common::FSNode node(path);
-	if (!node.exists() || node.isDirectory())
-		return nullptr;
-	Common::SeekableReadStream *stream = node.createReadStream();
-	if (!stream)
-		return nullptr;
-	const int64 size = stream->size();
-	byte *file = size > 0 && size < (256 << 20) ? new byte[size] : nullptr;
-	const bool read = file && stream->read(file, size) == (uint32)size;
-	delete stream;
-	uint32 *pixels = nullptr;
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (read && png_image_begin_read_from_memory(&image, file, size)) {
-		if ((int)image.width == width && (int)image.height == height) {
-			image.format = PNG_FORMAT_RGBA;
-			byte *rgba = new byte[(size_t)width * height * 4];
-			if (png_image_finish_read(&image, nullptr, rgba, 0, nullptr)) {
-				pixels = new uint32[(size_t)width * height];
-				for (size_t i = 0; i < (size_t)width * height; i++)
-					pixels[i] = layout.pack(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
-			}
-			delete[] rgba;
+			delete[] palette;
 		}
-		png_image_free(&image);
 	}
-	delete[] file;
-	return pixels;
 }
 
 } // End of namespace Hd

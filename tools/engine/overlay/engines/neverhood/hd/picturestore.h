@@ -32,55 +32,85 @@
 namespace Neverhood {
 namespace Hd {
 
+/** The kinds of HD picture folder, and how each names and stores its pictures. */
+enum PictureKind {
+	/** <folder>/<HASH>.png, opaque. */
+	kBackgroundPictures,
+	/**
+	 * <folder>/<GROUP>/<frame>.png, colours premultiplied by alpha, with the
+	 * palette they were made from in <folder>/<GROUP>/palette.bin (1024
+	 * bytes); a picture without that palette is not used.
+	 */
+	kSpritePictures,
+	/** <folder>/<VIDEO>/<frame, 5 digits>.jpg, opaque. */
+	kVideoFrames
+};
+
+/** An HD picture as the store hands it out. */
+struct StoredPicture {
+	Picture picture;     // pixels null until it is there
+	const byte *palette; // sprites: the palette it was made from, once there
+};
+
 /**
- * The HD pictures of a folder: <folder>/<HASH>.png, HASH in 8 upper-case hex
- * digits, used only when exactly twice the size of the original picture.
+ * The HD pictures of one folder, each used only when exactly twice the size
+ * of its original. Hash and frame name a picture (the frame is 0 for
+ * backgrounds).
  *
- * A picture is read when it is first wanted; one that is missing, unreadable
- * or of the wrong size is looked for again every few seconds on the timer
- * thread (it may be made while the game runs) and handed over to the game's
- * thread by publish(). A picture nobody wants any more is let go.
+ * A picture is read when it is first wanted (or, when wanted for later, on
+ * the timer thread); one that is missing, unreadable or of the wrong size is
+ * looked for again every few seconds on the timer thread (it may be made
+ * while the game runs) and handed over to the game's thread by publish(). A
+ * picture nobody wants any more is let go.
  */
 class PictureStore {
 public:
-	PictureStore(const Common::String &folder, const PixelLayout &layout);
+	PictureStore(const Common::String &folder, const PixelLayout &layout, PictureKind kind);
 	~PictureStore();
 
 	/**
-	 * The picture for `hash`, whose original is width x height. The result
-	 * stays valid for the store's lifetime; its pixels are null until the
-	 * picture is there. Each call is to be matched by a release().
+	 * The picture for `hash` and `frame`, whose original is width x height.
+	 * Read at once when `now`, else on the timer thread. The result stays
+	 * valid for the store's lifetime. Each call is to be matched by a
+	 * release().
 	 */
-	const Picture *want(uint32 hash, int width, int height);
-	void release(uint32 hash);
+	const StoredPicture *want(uint32 hash, uint32 frame, int width, int height, bool now);
+	void release(uint32 hash, uint32 frame);
 
 	/** Hands over pictures read since the last call; true when any arrived. */
 	bool publish();
 
-	/**
-	 * Reads a PNG file as a picture of exactly width x height in `layout`.
-	 * Null for a missing, unreadable, corrupt or wrongly sized file.
-	 */
-	static uint32 *readPicture(const Common::String &path, int width, int height, const PixelLayout &layout);
+	/** On the timer thread: reads the pictures due. */
+	void lookAgain();
+
+	/** Where the picture for `hash` and `frame` is looked for. */
+	Common::String pathOf(uint32 hash, uint32 frame) const;
 
 private:
 	struct Entry {
-		uint32 hash;
+		uint32 hash, frame;
 		int width, height; // of the HD picture
 		int wanted;        // how many want it
-		Picture picture;   // what the game's thread shows
+		StoredPicture shown; // what the game's thread shows
 		uint32 *arrived;   // read on the timer thread, not yet published
+		byte *arrivedPalette;
 		uint32 nextLook;   // when to look for it again
 	};
 
-	static void onTimer(void *store);
-	void lookAgain();
-	Common::String pathOf(uint32 hash) const;
+	struct KeyHash {
+		uint operator()(uint64 key) const { return (uint)(key >> 32) ^ (uint)key * 2654435761u; }
+	};
+	typedef Common::HashMap<uint64, Entry *, KeyHash> EntryMap;
+
+	/** Reads a picture and, for sprites, its palette; false when it is not usable. */
+	bool read(uint32 hash, uint32 frame, int width, int height, uint32 *&pixels, byte *&palette) const;
+	static void drop(StoredPicture &picture);
 
 	Common::String _folder;
 	PixelLayout _layout;
+	PictureKind _kind;
 	Common::Mutex _mutex;
-	Common::HashMap<uint32, Entry *> _entries;
+	EntryMap _entries;
 };
 
 } // End of namespace Hd

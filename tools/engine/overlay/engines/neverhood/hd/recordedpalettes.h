@@ -22,6 +22,7 @@
 #ifndef NEVERHOOD_HD_RECORDEDPALETTES_H
 #define NEVERHOOD_HD_RECORDEDPALETTES_H
 
+#include "common/hashmap.h"
 #include "common/str.h"
 
 namespace Neverhood {
@@ -39,6 +40,41 @@ Common::String recordedPalettesFolder(const Common::String &hdPath);
 
 /** The recorded palette file of `group` in `folder`. */
 Common::String recordedPalettePath(const Common::String &folder, uint32 group);
+
+/**
+ * Records the palettes sprites without their own are shown in. A palette is
+ * recorded only once it is stable (not during a fade), written atomically,
+ * and only when it differs from what is stored.
+ */
+class PaletteRecorder {
+public:
+	explicit PaletteRecorder(const Common::String &folder);
+	~PaletteRecorder();
+
+	/** The game draws `group`, which has no palette of its own. */
+	void shown(uint32 group);
+
+	/** A frame was shown with `palette` (256 x 4 bytes) in force. */
+	void frameShown(const byte *palette);
+
+private:
+	struct Pending {
+		uint32 since; // the frame it was first shown at
+	};
+	typedef Common::HashMap<uint32, Pending> PendingMap;
+	typedef Common::HashMap<uint32, byte *> StoredMap;
+
+	bool stored(uint32 group, const byte *palette);
+	void record(uint32 group, const byte *palette);
+
+	Common::String _folder;
+	PendingMap _pending;
+	StoredMap _stored; // what the folder holds, as far as this session knows
+	byte _last[1024];
+	uint32 _frames;
+	uint32 _unchangedFrames;
+	bool _folderMade;
+};
 
 } // End of namespace Hd
 } // End of namespace Neverhood

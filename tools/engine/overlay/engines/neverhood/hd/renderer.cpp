@@ -21,6 +21,7 @@
 
 #include "neverhood/hd/renderer.h"
 #include "neverhood/hd/picturestore.h"
+#include "neverhood/resource.h"
 
 #include "common/system.h"
 
@@ -30,35 +31,56 @@ namespace Hd {
 static const int kWidth = 640;
 static const int kHeight = 480;
 // Forgotten origins kept for the layers that may still name them; past this
-// many the layers are rebuilt (the game redraws all it shows).
-static const uint kMaxRetired = 16;
+// many the layers are rebuilt (the game redraws all it shows). Every new
+// frame of an animated sprite retires one: enough for a few seconds of a
+// busy scene. Their snapshots are bounded too (video frames are large).
+static const uint kMaxRetired = 256;
+static const uint32 kMaxRetiredBytes = 16 << 20;
+// The frames of an animation stay read while it was drawn this recently.
+static const uint32 kAnimationIdleMillis = 10000;
+// Video frames read ahead of the one shown.
+static const uint32 kVideoFramesAhead = 8;
 
-// What a surface was drawn from: a bitmap, its palette, and its pixels as
-// drawn, to tell them from whatever the game draws over them later.
-// Animation frames (hash, frame, flips) and video frames are origins of the
-// same kind, with pictures from their own folders; sprites will add an alpha
-// edge over the layer below, which the compositor's Layer has room for.
+// What a surface was drawn from (a bitmap, an animation frame, a video frame),
+// and its pixels as drawn, to tell them from whatever the game draws over
+// them later.
 struct Origin {
 	uint32 serial;
-	uint32 hash;
+	PictureKind kind;
+	uint32 hash, frame;
 	int width, height;
 	byte *pixels;
 	bool hasPalette;
 	byte palette[1024];
 	FadeTable *fade; // null while the palette in force is the original one
-	const Picture *picture;
+	const StoredPicture *stored;
+	bool wantsPicture; // holds a want() of its picture
+	const uint32 *composed; // the picture's pixels when last composed
+	bool flipX, flipY, doubled;
+	// Sprites: the indices the frame shows (one bit each), and whether the
+	// palette in force is the picture's own on all of them.
+	uint32 used[8];
+	bool paletteMatches;
 };
 
-Renderer::Renderer(OSystem *system, const Common::String &pictureFolder, bool smooth)
-	: _system(system), _format(system->getScreenFormat()), _smooth(smooth),
-	  _nextSerial(1), _resetRequest(false), _composeAll(true) {
+Renderer::Renderer(OSystem *system, const Common::String &pictureFolder, const Common::String &spriteFolder,
+		const Common::String &videoFolder, bool smooth)
+	: _system(system), _format(system->getScreenFormat()), _smooth(smooth), _nextIdleCheck(0),
+	  _video(0), _videoFirst(0), _videoFrameCount(0), _videoWidth(0), _videoHeight(0),
+	  _retiredBytes(0), _nextSerial(1), _resetRequest(false), _composeAll(true) {
 	_layout.rShift = _format.rShift;
 	_layout.gShift = _format.gShift;
 	_layout.bShift = _format.bShift;
 	_layout.opaque = _format.aLoss < 8 ? (uint32)(0xFF >> _format.aLoss) << _format.aShift : 0;
-	_pictures = new PictureStore(pictureFolder, _layout);
+	// Transparency goes to the byte that holds no colour.
+	_layout.alphaShift = 48 - _layout.rShift - _layout.gShift - _layout.bShift;
+	_pictures = new PictureStore(pictureFolder, _layout, kBackgroundPictures);
+	_sprites = new PictureStore(spriteFolder, _layout, kSpritePictures);
+	_videoFrames = new PictureStore(videoFolder, _layout, kVideoFrames);
 	_sources = new uint16[kWidth * kHeight];
+	_below = new uint16[kWidth * kHeight];
 	memset(_sources, 0, kWidth * kHeight * sizeof(uint16));
+	memset(_below, 0, kWidth * kHeight * sizeof(uint16));
 	memset(_palette, 0, sizeof(_palette));
 	_havePalette = false;
 	memset(_colors, 0, sizeof(_colors));
@@ -72,8 +94,15 @@ Renderer::~Renderer() {
 		destroy(it->_value);
 	for (uint i = 0; i < _retired.size(); i++)
 		destroy(_retired[i]);
+	for (AnimationMap::iterator it = _animations.begin(); it != _animations.end(); ++it)
+		for (uint i = 0; i < it->_value.sizes.size(); i++)
+			_sprites->release(it->_key, i);
+	letGoOfVideoFrames();
 	delete _pictures;
+	delete _sprites;
+	delete _videoFrames;
 	delete[] _sources;
+	delete[] _below;
 	_frame.free();
 }
 
@@ -85,42 +114,175 @@ Graphics::PixelFormat Renderer::chooseFormat(OSystem *system) {
 	return Graphics::PixelFormat(4, 8, 8, 8, 8, 24, 16, 8, 0);
 }
 
+PictureStore *Renderer::storeOf(PictureKind kind) {
+	switch (kind) {
+	case kSpritePictures:
+		return _sprites;
+	case kVideoFrames:
+		return _videoFrames;
+	default:
+		return _pictures;
+	}
+}
+
 void Renderer::destroy(Origin *origin) {
-	_pictures->release(origin->hash);
+	if (origin->wantsPicture)
+		storeOf(origin->kind)->release(origin->hash, origin->frame);
 	delete[] origin->pixels;
 	delete origin->fade;
 	delete origin;
 }
 
-void Renderer::noteDrawn(const Graphics::Surface *surface, uint32 hash, int width, int height, const byte *palette) {
+void Renderer::noteDrawn(const Graphics::Surface *surface, const Drawn &drawn) {
 	forget(surface);
-	if (width <= 0 || height <= 0 || width > surface->w || height > surface->h)
+	if (drawn.width <= 0 || drawn.height <= 0 || drawn.width > surface->w || drawn.height > surface->h)
 		return;
 	Origin *origin = new Origin();
 	origin->serial = _nextSerial++;
-	origin->hash = hash;
-	origin->width = width;
-	origin->height = height;
-	origin->pixels = new byte[width * height];
-	for (int y = 0; y < height; y++)
-		memcpy(origin->pixels + y * width, surface->getBasePtr(0, y), width);
-	origin->hasPalette = palette != nullptr;
-	if (palette)
-		memcpy(origin->palette, palette, sizeof(origin->palette));
+	origin->kind = drawn.kind;
+	origin->hash = drawn.hash;
+	origin->frame = drawn.frame;
+	origin->width = drawn.width;
+	origin->height = drawn.height;
+	origin->pixels = new byte[drawn.width * drawn.height];
+	for (int y = 0; y < drawn.height; y++)
+		memcpy(origin->pixels + y * drawn.width,
+			drawn.pixels ? drawn.pixels + y * drawn.pitch : (const byte *)surface->getBasePtr(0, y), drawn.width);
+	origin->hasPalette = drawn.palette != nullptr && drawn.kind == kBackgroundPictures;
+	if (origin->hasPalette)
+		memcpy(origin->palette, drawn.palette, sizeof(origin->palette));
 	origin->fade = nullptr;
-	origin->picture = _pictures->want(hash, width, height);
+	origin->flipX = drawn.flipX;
+	origin->flipY = drawn.flipY;
+	origin->doubled = drawn.doubled;
+	memset(origin->used, 0, sizeof(origin->used));
+	if (drawn.kind == kSpritePictures) {
+		// Index 0 is the sprite's transparency, not a colour it shows
+		for (int i = 0; i < drawn.width * drawn.height; i++)
+			if (origin->pixels[i] != 0)
+				origin->used[origin->pixels[i] >> 5] |= 1u << (origin->pixels[i] & 31);
+	}
+	// Sprite frames are read ahead with their animation, video frames on the
+	// timer thread; a background is read when the scene shows it.
+	origin->stored = storeOf(drawn.kind)->want(drawn.hash, drawn.frame, drawn.width, drawn.height, drawn.kind != kVideoFrames);
+	origin->wantsPicture = true;
+	origin->composed = origin->stored->picture.pixels;
+	origin->paletteMatches = false;
 	_origins[surface] = origin;
 	updateFade(origin);
+	updateMatch(origin);
+}
+
+void Renderer::noteAnimation(uint32 hash, const AnimResource &animation) {
+	const uint32 now = _system->getMillis();
+	AnimationMap::iterator it = _animations.find(hash);
+	if (it != _animations.end()) {
+		it->_value.lastDrawn = now;
+		return;
+	}
+	Animation &entry = _animations[hash];
+	entry.lastDrawn = now;
+	for (uint i = 0; i < animation.getFrameCount(); i++) {
+		const NDrawRect &size = animation.getFrameInfo(i).drawOffset;
+		entry.sizes.push_back(Common::Point(size.width, size.height));
+		if (size.width > 0 && size.height > 0)
+			_sprites->want(hash, i, size.width, size.height, false);
+	}
+}
+
+void Renderer::letGoOfIdleAnimations() {
+	const uint32 now = _system->getMillis();
+	if ((int32)(now - _nextIdleCheck) < 0)
+		return;
+	_nextIdleCheck = now + 1000;
+	Common::Array<uint32> idle;
+	for (AnimationMap::iterator it = _animations.begin(); it != _animations.end(); ++it)
+		if (now - it->_value.lastDrawn > kAnimationIdleMillis)
+			idle.push_back(it->_key);
+	for (uint i = 0; i < idle.size(); i++) {
+		const Animation &animation = _animations[idle[i]];
+		for (uint frame = 0; frame < animation.sizes.size(); frame++)
+			if (animation.sizes[frame].x > 0 && animation.sizes[frame].y > 0)
+				_sprites->release(idle[i], frame);
+		_animations.erase(idle[i]);
+	}
+}
+
+void Renderer::wantVideoFrames(uint32 hash, uint32 first, int width, int height) {
+	if (_video != hash || _videoWidth != width || _videoHeight != height) {
+		letGoOfVideoFrames();
+		_video = hash;
+		_videoFirst = first;
+		_videoFrameCount = 0;
+		_videoWidth = width;
+		_videoHeight = height;
+	}
+	// The window moves on to [first, first + ahead): let go of what falls out
+	const uint32 end = first + kVideoFramesAhead;
+	const uint32 oldEnd = _videoFirst + _videoFrameCount;
+	for (uint32 f = _videoFirst; f < oldEnd; f++)
+		if (f < first || f >= end)
+			_videoFrames->release(hash, f);
+	for (uint32 f = first; f < end; f++)
+		if (f < _videoFirst || f >= oldEnd)
+			_videoFrames->want(hash, f, width, height, false);
+	_videoFirst = first;
+	_videoFrameCount = kVideoFramesAhead;
+}
+
+void Renderer::noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, int width, int height, bool doubled) {
+	wantVideoFrames(hash, frame, width, height);
+	Drawn drawn;
+	drawn.kind = kVideoFrames;
+	drawn.hash = hash;
+	drawn.frame = frame;
+	drawn.width = width;
+	drawn.height = height;
+	drawn.palette = nullptr;
+	drawn.pixels = nullptr;
+	drawn.pitch = 0;
+	drawn.flipX = drawn.flipY = false;
+	drawn.doubled = doubled;
+	noteDrawn(surface, drawn);
+}
+
+void Renderer::letGoOfVideoFrames() {
+	for (uint32 f = _videoFirst; f < _videoFirst + _videoFrameCount; f++)
+		_videoFrames->release(_video, f);
+	_video = 0;
+	_videoFrameCount = 0;
+}
+
+void Renderer::forgetVideo(const Graphics::Surface *surface) {
+	OriginMap::iterator it = _origins.find(surface);
+	if (it != _origins.end() && it->_value->kind == kVideoFrames && it->_value->hash == _video)
+		letGoOfVideoFrames();
+	// The decoder's surface goes with the video: nothing may be known by its address
+	forget(surface);
 }
 
 void Renderer::forget(const Graphics::Surface *surface) {
 	OriginMap::iterator it = _origins.find(surface);
 	if (it == _origins.end())
 		return;
-	_retired.push_back(it->_value);
+	Origin *origin = it->_value;
 	_origins.erase(it);
-	if (_retired.size() > kMaxRetired)
+	if (origin->kind == kVideoFrames) {
+		// The next frame is drawn over it at once: its HD picture, a large
+		// one, need not wait for the layers to be rebuilt
+		_videoFrames->release(origin->hash, origin->frame);
+		origin->wantsPicture = false;
+	}
+	_retired.push_back(origin);
+	_retiredBytes += origin->width * origin->height;
+	if (_retired.size() > kMaxRetired || _retiredBytes > kMaxRetiredBytes)
 		_resetRequest = true;
+}
+
+const Picture *Renderer::shownPicture(const Origin *origin) {
+	if (origin->kind == kSpritePictures && !origin->paletteMatches)
+		return nullptr;
+	return &origin->stored->picture;
 }
 
 uint16 Renderer::layerFor(const Graphics::Surface *surface, int offsetX, int offsetY) {
@@ -143,8 +305,11 @@ uint16 Renderer::layerFor(const Graphics::Surface *surface, int offsetX, int off
 	layer.originalPitch = origin->width;
 	layer.offsetX = offsetX;
 	layer.offsetY = offsetY;
-	layer.picture = origin->picture;
+	layer.picture = shownPicture(origin);
 	layer.fade = origin->fade;
+	layer.flipX = origin->flipX;
+	layer.flipY = origin->flipY;
+	layer.doubled = origin->doubled;
 	_layers.push_back(layer);
 	_layerKeys.push_back(origin);
 	const uint16 newId = _layers.size() - 1;
@@ -155,23 +320,44 @@ uint16 Renderer::layerFor(const Graphics::Surface *surface, int offsetX, int off
 void Renderer::noteBlit(uint16 layer, const Common::Rect &area, const byte *source, int sourcePitch, bool opaque, byte transparentIndex) {
 	for (int y = area.top; y < area.bottom; y++) {
 		uint16 *sources = _sources + y * kWidth;
+		uint16 *below = _below + y * kWidth;
 		const byte *row = source + (y - area.top) * sourcePitch - area.left;
 		for (int x = area.left; x < area.right; x++)
-			if (opaque || row[x] != transparentIndex)
+			if (opaque || row[x] != transparentIndex) {
+				below[x] = sources[x];
 				sources[x] = layer;
+			}
+	}
+}
+
+void Renderer::noteDoubledBlit(const Graphics::Surface *surface, int left, int top) {
+	const uint16 layer = layerFor(surface, -left, -top);
+	Common::Rect area(left, top, left + 2 * surface->w, top + 2 * surface->h);
+	area.clip(Common::Rect(0, 0, kWidth, kHeight));
+	if (area.isEmpty())
+		return;
+	for (int y = area.top; y < area.bottom; y++) {
+		uint16 *sources = _sources + y * kWidth;
+		for (int x = area.left; x < area.right; x++)
+			sources[x] = layer;
+		memset(_below + y * kWidth + area.left, 0, area.width() * sizeof(uint16));
 	}
 }
 
 void Renderer::noteUnlayered(const Common::Rect &area) {
-	for (int y = area.top; y < area.bottom; y++)
+	for (int y = area.top; y < area.bottom; y++) {
 		memset(_sources + y * kWidth + area.left, 0, area.width() * sizeof(uint16));
+		memset(_below + y * kWidth + area.left, 0, area.width() * sizeof(uint16));
+	}
 }
 
 void Renderer::clear() {
 	memset(_sources, 0, kWidth * kHeight * sizeof(uint16));
+	memset(_below, 0, kWidth * kHeight * sizeof(uint16));
 }
 
 bool Renderer::beginFrame() {
+	letGoOfIdleAnimations();
 	if (!_resetRequest)
 		return false;
 	_resetRequest = false;
@@ -182,6 +368,7 @@ bool Renderer::beginFrame() {
 	for (uint i = 0; i < _retired.size(); i++)
 		destroy(_retired[i]);
 	_retired.clear();
+	_retiredBytes = 0;
 	_composeAll = true;
 	return true;
 }
@@ -199,6 +386,36 @@ void Renderer::updateFade(Origin *origin) {
 	buildFadeTable(origin->palette, _palette, *origin->fade);
 }
 
+// A sprite's picture was made in the palette of its group; shown in any
+// other, its colours would be wrong, so it is shown only while the palette
+// in force has the same colours on every index the frame shows.
+void Renderer::updateMatch(Origin *origin) {
+	if (origin->kind != kSpritePictures)
+		return;
+	const byte *made = origin->stored->palette;
+	bool matches = _havePalette && made && origin->stored->picture.pixels;
+	for (int index = 1; matches && index < 256; index++)
+		if ((origin->used[index >> 5] >> (index & 31)) & 1)
+			matches = memcmp(made + 4 * index, _palette + 4 * index, 3) == 0;
+	origin->paletteMatches = matches;
+}
+
+bool Renderer::pictureArrived(Origin *origin) {
+	if (origin->stored->picture.pixels == origin->composed)
+		return false;
+	origin->composed = origin->stored->picture.pixels;
+	// A sprite's palette arrives with its picture
+	updateMatch(origin);
+	return true;
+}
+
+void Renderer::refreshLayers() {
+	for (uint i = 1; i < _layers.size(); i++) {
+		_layers[i].fade = _layerKeys[i]->fade;
+		_layers[i].picture = shownPicture(_layerKeys[i]);
+	}
+}
+
 void Renderer::setPalette(const byte *palette) {
 	if (_havePalette && memcmp(_palette, palette, sizeof(_palette)) == 0)
 		return;
@@ -207,21 +424,37 @@ void Renderer::setPalette(const byte *palette) {
 	for (int i = 0; i < 256; i++)
 		_colors[i] = _layout.pack(_palette[4 * i], _palette[4 * i + 1], _palette[4 * i + 2]);
 	// Only origins that can still be on screen need their fade.
-	for (OriginMap::iterator it = _origins.begin(); it != _origins.end(); ++it)
+	for (OriginMap::iterator it = _origins.begin(); it != _origins.end(); ++it) {
 		updateFade(it->_value);
-	for (uint i = 0; i < _retired.size(); i++)
+		updateMatch(it->_value);
+	}
+	for (uint i = 0; i < _retired.size(); i++) {
 		updateFade(_retired[i]);
-	for (uint i = 1; i < _layers.size(); i++)
-		_layers[i].fade = _layerKeys[i]->fade;
+		updateMatch(_retired[i]);
+	}
+	refreshLayers();
 	_composeAll = true;
 }
 
 void Renderer::present(const Graphics::Surface &screen, const Common::List<Common::Rect> &changed, bool everything) {
-	if (_pictures->publish())
-		_composeAll = true;
+	// Pictures read ahead arrive all the time (video frames, an animation's
+	// frames); only those of what is on screen need it composed again.
+	const bool arrived = _pictures->publish() | _sprites->publish() | _videoFrames->publish();
+	if (arrived) {
+		bool shown = false;
+		for (OriginMap::iterator it = _origins.begin(); it != _origins.end(); ++it)
+			shown = pictureArrived(it->_value) || shown;
+		for (uint i = 0; i < _retired.size(); i++)
+			shown = pictureArrived(_retired[i]) || shown;
+		if (shown) {
+			refreshLayers();
+			_composeAll = true;
+		}
+	}
 	Frame frame;
 	frame.indices = (const uint8_t *)screen.getPixels();
 	frame.sources = _sources;
+	frame.below = _below;
 	frame.width = kWidth;
 	frame.height = kHeight;
 	frame.indexPitch = screen.pitch;

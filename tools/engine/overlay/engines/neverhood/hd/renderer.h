@@ -32,30 +32,57 @@
 #include "graphics/surface.h"
 
 #include "neverhood/hd/compositor.h"
+#include "neverhood/hd/picturestore.h"
 
 class OSystem;
 
 namespace Neverhood {
+
+class AnimResource;
+
 namespace Hd {
 
-class PictureStore;
 struct Origin;
+
+/** What the game drew into a surface, as far as its HD picture goes. */
+struct Drawn {
+	PictureKind kind;
+	uint32 hash;  // bitmap, animation or video
+	uint32 frame; // animation or video frame; 0 for a bitmap
+	int width, height;
+	// Its own palette, or null (backgrounds fade with the palette in force
+	// from it; sprites are compared with their picture's palette instead).
+	const byte *palette;
+	// The original as its HD picture shows it, `pitch` bytes a row, when that
+	// is not what the surface now holds (the game replaced a colour while
+	// drawing); null: the surface's pixels.
+	const byte *pixels;
+	int pitch;
+	bool flipX, flipY;
+	bool doubled; // shown at twice its size (videos)
+};
 
 /**
  * Shows the game at twice its size, with HD pictures in place of the
  * original ones where they exist.
  *
  * The game keeps composing its 640x480 8-bit screen as it always has. Beside
- * it the renderer keeps, for every screen pixel, the layer it came from: an
- * original picture (known by its resource hash) drawn at some offset. At
- * each frame the changed areas are composed again at 2x from the 8-bit
- * screen, those layers and their HD pictures (see compositor.h), and sent to
- * the backend. Pictures are decoded off the frame path, and looked for again
- * every few seconds so that pictures made while the game runs appear.
+ * it the renderer keeps, for every screen pixel, the layer it came from and
+ * the layer it covered: an original picture (a background bitmap, a sprite's
+ * animation frame or bitmap, a video frame) drawn at some offset, mirrored
+ * or doubled as the game drew it. At each frame the changed areas are
+ * composed again at 2x from the 8-bit screen, those layers and their HD
+ * pictures (see compositor.h), and sent to the backend. A sprite's picture
+ * is shown only while the palette in force is the one it was made in, and
+ * its soft edges blend over the layer it covered. Pictures are read off the
+ * frame path where they can be (animation frames with their animation, video
+ * frames a few frames ahead), and looked for again every few seconds so that
+ * pictures made while the game runs appear.
  */
 class Renderer {
 public:
-	Renderer(OSystem *system, const Common::String &pictureFolder, bool smooth);
+	Renderer(OSystem *system, const Common::String &pictureFolder, const Common::String &spriteFolder,
+		const Common::String &videoFolder, bool smooth);
 	~Renderer();
 
 	/** The 4-byte format to ask the backend for: the first one it offers. */
@@ -63,8 +90,20 @@ public:
 
 	// What the game draws into its surfaces.
 
-	/** `surface` now holds bitmap `hash` (width x height, its own palette or null). */
-	void noteDrawn(const Graphics::Surface *surface, uint32 hash, int width, int height, const byte *palette);
+	/** `surface` now holds `drawn`, from its top left corner. */
+	void noteDrawn(const Graphics::Surface *surface, const Drawn &drawn);
+	/**
+	 * The game draws frames of `animation` (known by `hash`): their pictures
+	 * are read ahead, off the frame path, while it does.
+	 */
+	void noteAnimation(uint32 hash, const AnimResource &animation);
+	/**
+	 * `surface` holds frame `frame` of video `hash` (width x height), shown
+	 * doubled or not; the frames after it are read ahead.
+	 */
+	void noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, int width, int height, bool doubled);
+	/** The video whose frames `surface` holds stopped: its frames are let go. */
+	void forgetVideo(const Graphics::Surface *surface);
 	/** `surface` no longer holds what was noted (cleared, drawn anew, gone). */
 	void forget(const Graphics::Surface *surface);
 	/** The layer id for pixels blitted from `surface` with the given source offset (0: none). */
@@ -78,6 +117,8 @@ public:
 	 * Unless `opaque`, pixels of `transparentIndex` were not written.
 	 */
 	void noteBlit(uint16 layer, const Common::Rect &area, const byte *source, int sourcePitch, bool opaque, byte transparentIndex);
+	/** The screen shows `surface` doubled, its first pixel at left, top. */
+	void noteDoubledBlit(const Graphics::Surface *surface, int left, int top);
 	/** `area` of the screen was drawn from something without a layer. */
 	void noteUnlayered(const Common::Rect &area);
 	/** The whole screen was cleared. */
@@ -110,17 +151,42 @@ private:
 	};
 	typedef Common::HashMap<const Graphics::Surface *, Origin *, SurfaceHash> OriginMap;
 
+	// Frames of an animation read ahead, and when it was last drawn.
+	struct Animation {
+		Common::Array<Common::Point> sizes;
+		uint32 lastDrawn;
+	};
+	typedef Common::HashMap<uint32, Animation> AnimationMap;
+
 	void destroy(Origin *origin);
 	void updateFade(Origin *origin);
+	void updateMatch(Origin *origin);
+	/** The picture a layer of `origin` shows: none while a sprite's palette is not the one in force. */
+	static const Picture *shownPicture(const Origin *origin);
+	void refreshLayers();
+	/** Whether the picture of `origin` arrived since it was last composed. */
+	bool pictureArrived(Origin *origin);
+	void letGoOfIdleAnimations();
+	PictureStore *storeOf(PictureKind kind);
+	void wantVideoFrames(uint32 hash, uint32 first, int width, int height);
+	void letGoOfVideoFrames();
 
 	OSystem *_system;
 	Graphics::PixelFormat _format;
 	PixelLayout _layout;
 	bool _smooth;
 	PictureStore *_pictures;
+	PictureStore *_sprites;
+	PictureStore *_videoFrames;
+	AnimationMap _animations;
+	uint32 _nextIdleCheck;
+	// The video frames read ahead: `_videoFrameCount` from `_videoFirst` of `_video`.
+	uint32 _video, _videoFirst, _videoFrameCount;
+	int _videoWidth, _videoHeight;
 
 	OriginMap _origins;               // what each surface now holds
 	Common::Array<Origin *> _retired; // forgotten, but layers may still name them
+	uint32 _retiredBytes;             // the size of their snapshots
 	uint32 _nextSerial;
 
 	Common::Array<Layer> _layers;      // by layer id; 0: none
@@ -132,6 +198,7 @@ private:
 	bool _havePalette;
 	uint32 _colors[256];
 	uint16 *_sources; // the layer of each screen pixel, 640x480
+	uint16 *_below;   // the layer each screen pixel covered, 640x480
 	Graphics::Surface _frame;
 	bool _composeAll;
 };
