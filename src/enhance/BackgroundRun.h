@@ -1,21 +1,19 @@
 #pragma once
 
 #include "engine/Bundle.h"
-#include "enhance/RunEnd.h"
-#include "tasks/WorkerTask.h"
+#include "enhance/PipelineRun.h"
 
 #include <QObject>
 #include <QString>
 
 #include <optional>
-#include <vector>
 
 namespace pellamy {
 
 // The background pipeline as the application runs it: one run at a time on
 // a worker of its own, at a low priority, one run per support directory
 // across programs, its progress published on the main thread.
-class BackgroundRun : public QObject {
+class BackgroundRun : public PipelineRun {
     Q_OBJECT
 
 public:
@@ -27,8 +25,6 @@ public:
     std::optional<qint64> secondsLeft() const { return m_secondsLeft; }
     // How much of the background being made is done, 0 to 1; 0 between pictures.
     double pictureProgress() const { return m_pictureProgress; }
-    // A run is under way (or waiting for the one it replaces to let go).
-    bool isRunning() const { return m_running; }
 
     // Makes the backgrounds of the game in `dataFolder` into `supportDir` +
     // "/hd", working in `supportDir` + "/work". A run under way is cancelled;
@@ -36,12 +32,6 @@ public:
     // finished pictures away first: they are out of the way at once and
     // removed by the new run, off the main thread.
     void start(const QString &dataFolder, const QString &supportDir, const Bundle &bundle, bool redo);
-    // Asks the run to stop; it is over when it has ended.
-    void cancel();
-    // Stops the run; it counts as over at once.
-    void stop();
-    // Every run whose body may still work on the game's folders.
-    std::vector<WorkerTask::Ended> runs() const { return m_task.running(); }
 
 signals:
     void stageChanged();
@@ -49,23 +39,16 @@ signals:
     void totalChanged();
     void secondsLeftChanged();
     void pictureProgressChanged();
-    void isRunningChanged();
-    // The current run ended (a superseded one ends in silence); isRunning()
-    // is false by then.
-    void ended(const pellamy::RunEnd &end);
 
 private:
     void setProgress(const QString &stage, qint64 done, qint64 total, std::optional<qint64> secondsLeft,
                      double picture = 0.0);
-    void setRunning(bool on);
 
     QString m_stage;
     qint64 m_done = 0;
     qint64 m_total = 0;
     std::optional<qint64> m_secondsLeft;
     double m_pictureProgress = 0.0;
-    bool m_running = false;
-    TaskSlot m_task;
 };
 
 } // namespace pellamy

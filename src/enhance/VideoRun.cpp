@@ -2,8 +2,6 @@
 
 #include "base/Properties.h"
 #include "enhance/VideoEnhancer.h"
-#include "tasks/MainThread.h"
-#include "tasks/ProcessLock.h"
 
 #include <memory>
 
@@ -20,59 +18,35 @@ QString missingVideosText(qint64 missing)
         .arg(missing);
 }
 
-RunEnd endOf(const TaskOutcome &outcome, const std::optional<VideoEnhancer::Outcome> &made)
-{
-    if (outcome.stopRequested || outcome.kind == TaskOutcome::Kind::cancelled)
-        return {RunEnd::Kind::cancelled, {}};
-    if (outcome.kind == TaskOutcome::Kind::failed)
-        return {RunEnd::Kind::failed, outcome.errorMessage};
-    if (made && !made->complete())
-        return {RunEnd::Kind::incomplete,
-                missingVideosText(made->missing) + made->cause.value_or(PellError::badData()).message()};
-    return {RunEnd::Kind::complete, {}};
-}
-
 } // namespace
 
 VideoRun::VideoRun(QObject *parent)
-    : QObject(parent)
+    : PipelineRun(parent)
 {
 }
 
 void VideoRun::start(const HeadlessEngine &engine, const QString &supportDir, const Bundle &bundle)
 {
-    setRunning(true);
-    const QPointer<QObject> context(this);
+    const QString workDir = supportDir + QStringLiteral("/work");
     auto made = std::make_shared<std::optional<VideoEnhancer::Outcome>>();
-    m_task.start(
-        this, TaskPriority::low,
-        [this, context, engine, workDir = supportDir + QStringLiteral("/work"),
-         outDir = supportDir + QStringLiteral("/hd-video"), bundle, made](std::stop_token stop) {
-            const ProcessLock oneRun(workDir + QStringLiteral("/videos.lock"), stop);
+    launch(
+        workDir + QStringLiteral("/videos.lock"), {},
+        [this, engine, workDir, outDir = supportDir + QStringLiteral("/hd-video"), bundle, made](std::stop_token stop,
+                                                                                              const Report &report) {
             *made = VideoEnhancer::run(
                 engine, workDir, outDir, bundle,
-                [this, context, stop](const VideoEnhancer::Update &update) {
-                    applyOnMainThread(context, stop, [this, update] {
-                        setProgress(update.done, update.total, update.secondsLeft);
-                    });
+                [this, &report](const VideoEnhancer::Update &update) {
+                    report([this, update] { setProgress(update.done, update.total, update.secondsLeft); });
                 },
                 stop);
         },
-        [this, made](const TaskOutcome &outcome) {
-            // A superseded run leaves the fields to the run that replaced it.
-            if (!outcome.current)
-                return;
-            setRunning(false);
-            emit ended(endOf(outcome, *made));
+        [made]() -> RunEnd {
+            const std::optional<VideoEnhancer::Outcome> &outcome = *made;
+            if (!outcome || outcome->complete())
+                return {RunEnd::Kind::complete, {}};
+            return {RunEnd::Kind::incomplete,
+                    missingVideosText(outcome->missing) + outcome->cause.value_or(PellError::badData()).message()};
         });
-}
-
-void VideoRun::cancel() { m_task.cancel(); }
-
-void VideoRun::stop()
-{
-    m_task.cancel();
-    setRunning(false);
 }
 
 void VideoRun::setProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft)
@@ -81,7 +55,5 @@ void VideoRun::setProgress(qint64 done, qint64 total, std::optional<qint64> seco
     setAndNotify(this, m_total, total, &VideoRun::totalChanged);
     setAndNotify(this, m_secondsLeft, secondsLeft, &VideoRun::secondsLeftChanged);
 }
-
-void VideoRun::setRunning(bool on) { setAndNotify(this, m_running, on, &VideoRun::isRunningChanged); }
 
 } // namespace pellamy

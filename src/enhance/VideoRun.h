@@ -2,20 +2,18 @@
 
 #include "engine/Bundle.h"
 #include "enhance/HeadlessEngine.h"
-#include "enhance/RunEnd.h"
-#include "tasks/WorkerTask.h"
+#include "enhance/PipelineRun.h"
 
 #include <QObject>
 
 #include <optional>
-#include <vector>
 
 namespace pellamy {
 
 // The video pipeline as the application runs it: one run at a time on a
 // worker of its own, one per support directory across programs, its
 // progress published on the main thread.
-class VideoRun : public QObject {
+class VideoRun : public PipelineRun {
     Q_OBJECT
 
 public:
@@ -24,33 +22,22 @@ public:
     qint64 done() const { return m_done; }
     qint64 total() const { return m_total; }
     std::optional<qint64> secondsLeft() const { return m_secondsLeft; }
-    bool isRunning() const { return m_running; }
 
     // Dumps the game's videos with `engine` and makes those not made yet
     // into `supportDir` + "/hd-video", working in `supportDir` + "/work".
     void start(const HeadlessEngine &engine, const QString &supportDir, const Bundle &bundle);
-    void cancel();
-    // Stops the run; it counts as over at once.
-    void stop();
-    std::vector<WorkerTask::Ended> runs() const { return m_task.running(); }
 
 signals:
     void doneChanged();
     void totalChanged();
     void secondsLeftChanged();
-    void isRunningChanged();
-    // The run ended; isRunning() is false by then.
-    void ended(const pellamy::RunEnd &end);
 
 private:
     void setProgress(qint64 done, qint64 total, std::optional<qint64> secondsLeft);
-    void setRunning(bool on);
 
     qint64 m_done = 0;
     qint64 m_total = 0;
     std::optional<qint64> m_secondsLeft;
-    bool m_running = false;
-    TaskSlot m_task;
 };
 
 } // namespace pellamy

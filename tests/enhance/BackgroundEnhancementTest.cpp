@@ -11,6 +11,7 @@
 #include "tools/FakeTools.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -228,6 +229,29 @@ TEST_F(BackgroundEnhancementTest, theResultCountIsAPropertyThatFollowsTheRunAndA
     EXPECT_EQ(counts.front(), 0);
     waitForTheRun();
     EXPECT_EQ(counts.back(), 5);
+}
+
+TEST_F(BackgroundEnhancementTest, aRedoDuringARunMakesEveryPictureAnew)
+{
+    // The run being replaced may be about to move a picture into "hd" when
+    // the redo throws the folder away: nothing of it may stay.
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "150");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->done() >= 2; }, 60s));
+
+    const QDateTime redone = QDateTime::currentDateTime();
+    seen.clear();
+    model->startEnhance(true, true);
+    EXPECT_EQ(model->hdImageCount(), 0);
+    waitForTheRun();
+    EXPECT_EQ(sculptedCounts(), (std::vector<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(model->errorMessage().isEmpty()) << qPrintable(model->errorMessage());
+    EXPECT_TRUE(hdComplete());
+    const QFileInfoList results = QDir(support(QStringLiteral("hd"))).entryInfoList(QDir::Files);
+    EXPECT_EQ(results.size(), 5);
+    for (const QFileInfo &result : results)
+        EXPECT_GE(result.lastModified(), redone) << qPrintable(result.fileName()) << " was made before the redo";
 }
 
 TEST_F(BackgroundEnhancementTest, aFailedRunShowsItsMessageOnTheReadyScreen)

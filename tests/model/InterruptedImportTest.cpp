@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <functional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,38 +106,25 @@ TEST_F(InterruptedImport, QuittingStopsTheCopyAndNoThreadOutlivesTheModel)
 
 TEST_F(InterruptedImport, TheCliStopsCleanlyOnCtrlCHangUpAndTerminate)
 {
+    // `import`, and `enhance PATH`, which imports first: a stop must not
+    // outlive the tool inside the copy or the exchange.
     const QString slow = makeSlowFolder(scratch().file(QStringLiteral("slow")));
-    for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        QProcess cli;
-        cli.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), {QStringLiteral("import"), slow});
-        ASSERT_TRUE(cli.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] { return copyStarted(); }));
-        ::kill(pid_t(cli.processId()), signal);
-        ASSERT_TRUE(cli.waitForFinished(30000));
-        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(cli.exitCode(), 128 + signal);
-        EXPECT_TRUE(cli.readAllStandardOutput().contains("Stopped."));
-        expectInstalledGameKeptAndNothingLeft();
-    }
-}
-
-TEST_F(InterruptedImport, TheEnhanceCommandStopsTheImportItBeganWith)
-{
-    // `enhance PATH` imports first; a stop then must not outlive the tool
-    // inside the copy or the exchange.
-    const QString slow = makeSlowFolder(scratch().file(QStringLiteral("slow")));
-    for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        QProcess cli;
-        cli.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), {QStringLiteral("enhance"), slow});
-        ASSERT_TRUE(cli.waitForStarted());
-        ASSERT_TRUE(waitUntil([&] { return copyStarted(); }));
-        ::kill(pid_t(cli.processId()), signal);
-        ASSERT_TRUE(cli.waitForFinished(30000));
-        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(cli.exitCode(), 130);
-        expectInstalledGameKeptAndNothingLeft();
+    for (const char *command : {"import", "enhance"}) {
+        for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(signal));
+            const bool importing = qstrcmp(command, "import") == 0;
+            QProcess cli;
+            cli.start(QStringLiteral(PELLAMY_STAGE_DIR "/bin/pellamy-cli"), {QString::fromLatin1(command), slow});
+            ASSERT_TRUE(cli.waitForStarted());
+            ASSERT_TRUE(waitUntil([&] { return copyStarted(); }));
+            ::kill(pid_t(cli.processId()), signal);
+            ASSERT_TRUE(cli.waitForFinished(30000));
+            EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(cli.exitCode(), importing ? 128 + signal : 130);
+            if (importing)
+                EXPECT_TRUE(cli.readAllStandardOutput().contains("Stopped."));
+            expectInstalledGameKeptAndNothingLeft();
+        }
     }
 }
 
