@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,26 @@ protected:
     const QString &err = cli.err;
 };
 
+// Every progress line's count reads as the player expects: a number alone
+// while no total is known, otherwise done/total with done never beyond it.
+void expectSensibleCounts(const QString &out)
+{
+    static const QRegularExpression counted(QStringLiteral(R"(^\[[#-]+\] (\d+)(?:/(\d+))?  )"));
+    int lines = 0;
+    for (const QString &line : out.split(u'\n')) {
+        const QRegularExpressionMatch m = counted.match(line);
+        if (!line.startsWith(u'['))
+            continue;
+        ++lines;
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(line);
+        if (m.capturedLength(2) > 0) {
+            EXPECT_GT(m.captured(2).toLongLong(), 0) << qPrintable(line);
+            EXPECT_LE(m.captured(1).toLongLong(), m.captured(2).toLongLong()) << qPrintable(line);
+        }
+    }
+    EXPECT_GT(lines, 0) << qPrintable(out);
+}
+
 TEST_F(SpriteVideoCommandTest, spritesAfterTheBackgroundsTheImportStarted)
 {
     start({QStringLiteral("--sprites"), game});
@@ -57,6 +78,7 @@ TEST_F(SpriteVideoCommandTest, spritesAfterTheBackgroundsTheImportStarted)
     EXPECT_TRUE(out.contains(QStringLiteral("5/5  Done"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("Sculpting characters…"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("3/3  Done"))) << qPrintable(out);
+    expectSensibleCounts(out);
     EXPECT_TRUE(out.endsWith(QStringLiteral("HD characters in ") + support(QStringLiteral("hd-sprites")) + u'\n'))
         << qPrintable(out);
     EXPECT_EQ(test::sortedEntries(support(QStringLiteral("hd-sprites"))), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -93,6 +115,7 @@ TEST_F(SpriteVideoCommandTest, videosStopOnCtrlCAndResume)
     start({QStringLiteral("--videos")});
     ASSERT_EQ(finish(), 0) << qPrintable(err);
     EXPECT_TRUE(out.contains(QStringLiteral("3/3  HD videos"))) << qPrintable(out);
+    expectSensibleCounts(out);
     EXPECT_TRUE(out.endsWith(QStringLiteral("3 HD videos in ") + support(QStringLiteral("hd-video")) + u'\n'))
         << qPrintable(out);
     EXPECT_TRUE(storedDefault(Settings::videoComplete).toBool());

@@ -51,12 +51,12 @@ public:
         const double filledWidth = total > 0 ? (double(done) + std::clamp(picture, 0.0, 1.0)) * width / double(total) : 0.0;
         const int filled = std::clamp(int(filledWidth + 1e-9), 0, width);
         const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
-        const QString line = QStringLiteral("[%1] %2/%3  %4  %5")
-                                 .arg(bar)
-                                 .arg(done)
-                                 .arg(total)
-                                 .arg(stage, timeLeftText(secondsLeft))
-                                 .trimmed();
+        // Without a total yet (the engine still dumping) only the count is
+        // known; and a count that runs ahead of its total, for the moment
+        // between the two updates, is never shown as "1/0".
+        const QString count = total > 0 ? QStringLiteral("%1/%2").arg(done).arg(std::max(done, total))
+                                        : QString::number(done);
+        const QString line = QStringLiteral("[%1] %2  %3  %4").arg(bar, count, stage, timeLeftText(secondsLeft)).trimmed();
         if (line == m_last)
             return;
         if (m_terminal)
