@@ -1,6 +1,7 @@
 #include "model/CueSheet.h"
 
 #include "base/PellError.h"
+#include "base/SystemPath.h"
 
 #include <QList>
 #include <QStringList>
@@ -70,9 +71,9 @@ std::vector<Track> parse(const QByteArray &text)
             throw malformed(line, QStringLiteral("track %1 has no INDEX 01").arg(tracks.back().number));
     };
     // Sheets come from Windows tools as often as not: a byte-order mark,
-    // CRLF line ends and Latin-1 names (which read as UTF-8 replacement
-    // characters and then simply match no file).
-    const QString decoded = QString::fromUtf8(text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text);
+    // CRLF line ends and names in a code page of their own, which keep their
+    // bytes here so that they name the files as the disk holds them.
+    const QString decoded = SystemPath::fromBytes(text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text);
     for (const QString &rawLine : decoded.split(u'\n')) {
         ++lineNumber;
         const QStringList w = words(rawLine.trimmed());

@@ -1,16 +1,16 @@
 #include "model/RawTrack.h"
 
+#include "base/FolderEntries.h"
 #include "base/SystemPath.h"
 
 #include "model/CueSheet.h"
 #include "base/PellError.h"
 #include "base/UniqueFd.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
@@ -73,16 +73,16 @@ QString resolve(const QString &cueFolder, const QString &named)
 {
     QString name = named;
     name.replace(u'\\', u'/');
-    const QString direct = QDir(cueFolder).filePath(name);
-    if (QFileInfo::exists(direct))
+    const QString direct = name.startsWith(u'/') ? name : cueFolder + u'/' + name;
+    if (fileSize(direct) >= 0)
         return direct;
-    const QString base = QFileInfo(name).fileName();
-    const QStringList entries = QDir(cueFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
+    const QString base = name.mid(name.lastIndexOf(u'/') + 1);
+    for (const QString &entry : FolderEntries::names(cueFolder)) {
         if (entry.compare(base, Qt::CaseInsensitive) == 0)
-            return QDir(cueFolder).filePath(entry);
+            return cueFolder + u'/' + entry;
     }
-    throw PellError::mountFailed(QStringLiteral("The cue sheet names the file “%1”, which isn’t next to it.").arg(named));
+    throw PellError::mountFailed(QStringLiteral("The cue sheet names the file “%1”, which isn’t next to it.")
+                                     .arg(SystemPath::forMessage(named)));
 }
 
 bool startsWithSync(int fd, qint64 at, unsigned char *mode)
@@ -103,7 +103,7 @@ int dataOffsetOf(const QString &binary, qint64 firstByte, SectorFormat format)
 {
     if (format.size != rawSectorSize)
         return format.dataOffset;
-    const UniqueFd fd(::open(QFile::encodeName(binary).constData(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(SystemPath::toBytes(binary).constData(), O_RDONLY | O_CLOEXEC));
     unsigned char mode = 0;
     if (fd.get() >= 0 && startsWithSync(fd.get(), firstByte + 16 * rawSectorSize, &mode)) {
         if (mode == 1)
@@ -114,14 +114,33 @@ int dataOffsetOf(const QString &binary, qint64 firstByte, SectorFormat format)
     return format.dataOffset;
 }
 
+// The sheet's bytes, read by the name the system gave (which may be no UTF-8).
+QByteArray readCueSheet(const QString &cuePath)
+{
+    const UniqueFd fd(::open(SystemPath::toBytes(cuePath).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw PellError::mountFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    QByteArray bytes(largestCueSheet + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw PellError::mountFailed(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > largestCueSheet)
+        throw PellError::mountFailed(QStringLiteral("The file is too large for a cue sheet."));
+    bytes.truncate(got);
+    return bytes;
+}
+
 RawTrack fromCueSheet(const QString &cuePath)
 {
-    QFile file(cuePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PellError::mountFailed(file.errorString());
-    if (file.size() > largestCueSheet)
-        throw PellError::mountFailed(QStringLiteral("The file is too large for a cue sheet."));
-    const std::vector<CueSheet::Track> tracks = CueSheet::parse(file.read(largestCueSheet));
+    const std::vector<CueSheet::Track> tracks = CueSheet::parse(readCueSheet(cuePath));
 
     auto data = tracks.begin();
     while (data != tracks.end() && isAudio(*data))
@@ -156,7 +175,7 @@ RawTrack fromCueSheet(const QString &cuePath)
     advanceTo(data->pregapStart.value_or(data->start), format->size);
     advanceTo(data->start, format->size);
 
-    const QString binary = resolve(QFileInfo(cuePath).absolutePath(), data->file);
+    const QString binary = resolve(cuePath.left(std::max<qsizetype>(cuePath.lastIndexOf(u'/'), 1)), data->file);
     const qint64 bytes = fileSize(binary);
     const qint64 held = bytes > firstByte ? (bytes - firstByte) / format->size : 0;
     qint64 sectors = held;
@@ -166,12 +185,12 @@ RawTrack fromCueSheet(const QString &cuePath)
         if (held < length)
             throw PellError::mountFailed(
                 QStringLiteral("The file “%1” ends inside the data track: the rip is incomplete.")
-                    .arg(QFileInfo(binary).fileName()));
+                    .arg(SystemPath::forMessage(binary.mid(binary.lastIndexOf(u'/') + 1))));
         sectors = std::max<qint64>(length, 0);
     }
     if (sectors == 0)
         throw PellError::mountFailed(
-            QStringLiteral("The file “%1” holds none of the data track.").arg(QFileInfo(binary).fileName()));
+            QStringLiteral("The file “%1” holds none of the data track.").arg(SystemPath::forMessage(binary.mid(binary.lastIndexOf(u'/') + 1))));
     return {binary, firstByte, format->size, dataOffsetOf(binary, firstByte, *format), sectors};
 }
 
@@ -201,7 +220,9 @@ std::optional<RawTrack> fromRawSectors(const QString &path)
 
 std::optional<RawTrack> RawTrack::find(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive) && QFileInfo(path).isFile())
+    struct stat st {};
+    const bool isFile = ::stat(SystemPath::toBytes(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path.endsWith(QLatin1String(".cue"), Qt::CaseInsensitive) && isFile)
         return fromCueSheet(path);
     return fromRawSectors(path);
 }

@@ -8,6 +8,7 @@
 #include "base/SystemPath.h"
 
 #include "ModelTestSupport.h"
+#include "support/RawCd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,8 @@ TEST_F(RawPaths, ImagesAndFoldersWhoseNamesAreNoUtf8AreImported)
     setDefault(Settings::hdComplete, true);
     TempDir work;
     const QString iso = makeGameIso(work.path(), "hd");
+    TempDir other;
+    const QString iso2 = makeGameIso(other.path(), "cue hd");
     const QByteArray rawIso = QFile::encodeName(work.path()) + "/bad\xff.iso";
     ASSERT_EQ(::rename(QFile::encodeName(iso).constData(), rawIso.constData()), 0);
 
@@ -124,6 +127,16 @@ TEST_F(RawPaths, ImagesAndFoldersWhoseNamesAreNoUtf8AreImported)
     EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
     EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "folder hd");
     EXPECT_TRUE(existsBytes(rawFolder + "/DATA/HD.BLB"));
+
+    // A BIN/CUE rip from an old Windows machine: the sheet, and the name it
+    // gives its BIN, in Latin-1.
+    const QByteArray rawCue = QFile::encodeName(work.path()) + "/rip\xe9.cue";
+    writeBytesFile(QFile::encodeName(work.path()) + "/rip\xe9.bin", RawCd::wrap(readFile(iso2), RawCd::Mode::mode1));
+    writeBytesFile(rawCue, "FILE \"rip\xe9.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    model.open(QUrl::fromEncoded(QByteArrayLiteral("file://") + rawCue.toPercentEncoding("/")), false);
+    waitForImports(model);
+    EXPECT_TRUE(model.errorMessage().isEmpty()) << qPrintable(model.errorMessage());
+    EXPECT_EQ(readFile(support(QStringLiteral("game/DATA/HD.BLB"))), "cue hd");
 }
 
 TEST_F(RawPaths, TheSupportDirectoryFollowsTheXdgRules)
