@@ -60,6 +60,9 @@ AppModel::AppModel(Bundle bundle, QObject *parent)
     for (auto changed : {&AppModel::doneChanged, &AppModel::isEnhancingChanged, &AppModel::discChanged,
                          &AppModel::screenChanged})
         connect(this, changed, this, &AppModel::hdImageCountChanged);
+    for (auto changed : {&AppModel::spritesCompleteChanged, &AppModel::isEnhancingSpritesChanged, &AppModel::discChanged,
+                         &AppModel::screenChanged})
+        connect(this, changed, this, &AppModel::spriteGroupsToComeChanged);
     for (auto changed : {&AppModel::videoDoneChanged, &AppModel::isEnhancingVideosChanged, &AppModel::discChanged,
                          &AppModel::screenChanged})
         connect(this, changed, this, &AppModel::hdVideoCountChanged);

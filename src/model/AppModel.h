@@ -106,6 +106,10 @@ private:
     // The recorded sprites are of the version the engine uses: made, not to
     // be made again.
     Q_PROPERTY(bool spritesReady READ spritesReady NOTIFY spritesReadyChanged)
+    // Character groups the last sprite run left out because no palette was
+    // known for them yet: the game records one when it first shows them,
+    // and the next run (switching HD characters off and on) makes them.
+    Q_PROPERTY(qint64 spriteGroupsToCome READ spriteGroupsToCome NOTIFY spriteGroupsToComeChanged)
     // Finished HD backgrounds and videos in the support directory, counted
     // anew whenever the work that changes them moves on.
     Q_PROPERTY(int hdImageCount READ hdImageCount NOTIFY hdImageCountChanged)
@@ -177,6 +181,7 @@ public:
     qint64 spritesVersion() const;
     // The recorded sprites are of the version the engine uses.
     bool spritesReady() const;
+    qint64 spriteGroupsToCome() const;
     QSettings &defaults() { return m_defaults; }
     const QSettings &defaults() const { return m_defaults; }
     QString supportDir() const { return m_supportDir; }
@@ -276,6 +281,7 @@ signals:
     void spritesCompleteChanged();
     void spritesVersionChanged();
     void spritesReadyChanged();
+    void spriteGroupsToComeChanged();
     void hdImageCountChanged();
     void hdVideoCountChanged();
     // The window shows its open panel and calls open() with the choice.
@@ -344,6 +350,8 @@ private:
     bool m_fullScreen = false;
     bool m_hdVideos = false;
     bool m_hdSprites = false;
+    // The player asked for the characters again, to add those left out.
+    bool m_spritesAgain = false;
     bool m_playStarting = false; // from play() until the engine is asked to start
     TaskSlot m_prepareTask;      // a play() that prepares the disc again first
     bool m_enhancesAfterImport = true;

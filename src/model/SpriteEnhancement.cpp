@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 
 #include "engine/EngineConfig.h"
+#include "enhance/SpriteEnhancer.h"
 #include "model/Settings.h"
 
 #include <QFileInfo>
@@ -13,16 +14,20 @@ namespace pellamy {
 void AppModel::reactToHdSprites()
 {
     if (m_hdSprites) {
-        if (!spritesReady())
+        // Made already, but some groups were left out: their palettes may
+        // have been recorded in play since, so a new run can add them.
+        m_spritesAgain = spritesReady() && spriteGroupsToCome() > 0;
+        if (!spritesReady() || m_spritesAgain)
             startSpriteEnhanceWhenFree();
     } else {
+        m_spritesAgain = false;
         m_sprites->cancel();
     }
 }
 
 void AppModel::startSpriteEnhanceWhenFree()
 {
-    if (!m_hdSprites || spritesReady() || m_sprites->isRunning())
+    if (!m_hdSprites || (spritesReady() && !m_spritesAgain) || m_sprites->isRunning())
         return;
     if (!isEnhancing() && !isEnhancingVideos()) {
         m_sprites->setWaiting(false);
@@ -36,9 +41,15 @@ void AppModel::startSpriteEnhance()
 {
     if (!m_disc || !QFileInfo(m_bundle.resourcesFolder).isDir())
         return;
+    m_spritesAgain = false;
     m_sprites->start({m_bundle.engine(), engineConfig(m_disc->gameFolder, false),
                       m_supportDir + QStringLiteral("/pellamy-sprites.ini"), m_supportDir + QStringLiteral("/sprites.log")},
                      m_supportDir, m_bundle);
+}
+
+qint64 AppModel::spriteGroupsToCome() const
+{
+    return SpriteEnhancer::groupsLeftOut(m_supportDir + QStringLiteral("/hd-sprites")).value_or(0);
 }
 
 void AppModel::finishSpriteEnhance(const RunEnd &end)

@@ -115,9 +115,10 @@ QString QmlTexts::videoSubtitle(bool isEnhancingVideos, qint64 videoDone, qint64
 }
 
 QString QmlTexts::spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
-                                 qint64 spriteTotal, bool hdSprites, bool spritesReady) const
+                                 qint64 spriteTotal, bool hdSprites, bool spritesReady,
+                                 qint64 groupsToCome) const
 {
-    return ui::spriteSubtitle({isEnhancingSprites, spriteStage, spriteDone, spriteTotal, hdSprites, spritesReady});
+    return ui::spriteSubtitle({isEnhancingSprites, spriteStage, spriteDone, spriteTotal, hdSprites, spritesReady, groupsToCome});
 }
 
 QString QmlTexts::discName(bool hasDisc, const QString &rememberedName, const QVariant &source) const

@@ -38,7 +38,8 @@ public:
                                       const QVariant &videoSecondsLeft, bool hdVideos, bool videoComplete,
                                       qint64 hdVideoCount) const;
     Q_INVOKABLE QString spriteSubtitle(bool isEnhancingSprites, const QString &spriteStage, qint64 spriteDone,
-                                       qint64 spriteTotal, bool hdSprites, bool spritesReady) const;
+                                       qint64 spriteTotal, bool hdSprites, bool spritesReady,
+                                       qint64 groupsToCome) const;
     // {title, message, confirm, cancel} for the confirmation dialog.
     Q_INVOKABLE QVariantMap redoConfirmation(qint64 hdImageCount) const;
     Q_INVOKABLE QVariantMap changeConfirmation(bool backgrounds, bool characters, bool videos) const;

@@ -193,7 +193,8 @@ Item {
                         title: "HD characters"
                         subtitle: Texts.spriteSubtitle(view.model.isEnhancingSprites, view.model.spriteStage,
                                                        view.model.spriteDone, view.model.spriteTotal,
-                                                       view.model.hdSprites, view.model.spritesReady)
+                                                       view.model.hdSprites, view.model.spritesReady,
+                                                       view.model.spriteGroupsToCome)
                         checked: view.model.hdSprites
                         onToggled: on => view.model.hdSprites = on
                     }

@@ -165,6 +165,10 @@ QString spriteSubtitle(const SpriteState &s)
     }
     if (s.hdSprites && !s.spritesReady)
         return s.spriteStage.isEmpty() ? QStringLiteral("Paused — switch off and on to start") : s.spriteStage;
+    if (s.hdSprites && s.groupsToCome >= 1)
+        return QStringLiteral("Characters & objects re-sculpted; ") + number(s.groupsToCome)
+            + noun(s.groupsToCome, " more once the game has shown it", " more once the game has shown them")
+            + QStringLiteral(" — then switch off and on");
     if (s.hdSprites)
         return QStringLiteral("Characters & objects re-sculpted");
     return QStringLiteral("Optional · about 20 minutes");

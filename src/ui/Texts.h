@@ -74,6 +74,7 @@ struct SpriteState {
     std::int64_t spriteTotal = 0;
     bool hdSprites = false;
     bool spritesReady = false;
+    std::int64_t groupsToCome = 0;
 };
 QString spriteSubtitle(const SpriteState &state);
 

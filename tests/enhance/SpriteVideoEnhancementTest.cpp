@@ -139,6 +139,34 @@ TEST_F(SpriteVideoEnhancementTest, completeSpritesOfTheCurrentVersionAreNotMadeA
     EXPECT_TRUE(spritesComplete());
 }
 
+// A run that left groups out for want of a palette is made again when the
+// player switches HD characters off and on (the game may have shown them
+// since); one that left none out is not.
+TEST_F(SpriteVideoEnhancementTest, groupsLeftOutAreMadeWhenTheSwitchIsTurnedOnAgain)
+{
+    startWithGame();
+    int toComeChanges = 0;
+    QObject::connect(model.get(), &AppModel::spriteGroupsToComeChanged, model.get(), [&] { ++toComeChanges; });
+    {
+        ScopedEnv counts("FAKE_ENGINE_PALETTE_COUNTS", "own 2\nrecorded 0\nleft-out 5\n");
+        model->setHdSprites(true);
+        waitForSprites();
+    }
+    ASSERT_TRUE(spritesComplete());
+    EXPECT_EQ(model->property("spriteGroupsToCome").toLongLong(), 5);
+    EXPECT_GE(toComeChanges, 1);
+
+    model->setHdSprites(false);
+    model->setHdSprites(true);
+    EXPECT_TRUE(model->isEnhancingSprites()) << "the groups left out were not asked for again";
+    waitForSprites();
+    EXPECT_EQ(model->property("spriteGroupsToCome").toLongLong(), 0);
+
+    model->setHdSprites(false);
+    model->setHdSprites(true);
+    EXPECT_FALSE(model->isEnhancingSprites()) << "complete sprites were made again";
+}
+
 TEST_F(SpriteVideoEnhancementTest, spritesWaitForTheBackgroundsAndStartWhenTheyFinish)
 {
     ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "300");

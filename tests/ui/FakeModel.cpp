@@ -37,6 +37,7 @@ FakeModel::FakeModel(QObject *parent)
         {QStringLiteral("spritesComplete"), false},
         {QStringLiteral("spritesVersion"), qint64(0)},
         {QStringLiteral("spritesReady"), false},
+        {QStringLiteral("spriteGroupsToCome"), qint64(0)},
         {QStringLiteral("hdImageCount"), 0},
         {QStringLiteral("hdVideoCount"), 0},
         {QStringLiteral("supportDir"), QStringLiteral("/tmp/Pellamy")},

@@ -192,6 +192,10 @@ TEST(ReadyTexts, SpriteSubtitle)
         {{false, stage, 0, 0, true, false}, "Upscaling characters…"},
         {{false, {}, 0, 0, true, false}, "Paused — switch off and on to start"},
         {{false, {}, 0, 0, true, true}, "Characters & objects re-sculpted"},
+        // Groups left out for want of a palette: the player learns how they come.
+        {{false, {}, 0, 0, true, true, 1}, "Characters & objects re-sculpted; 1 more once the game has shown it — then switch off and on"},
+        {{false, {}, 0, 0, true, true, 12}, "Characters & objects re-sculpted; 12 more once the game has shown them — then switch off and on"},
+        {{false, {}, 0, 0, false, true, 12}, "Optional · about 20 minutes"},
         {{false, {}, 0, 0, false, true}, "Optional · about 20 minutes"},
         {{false, stage, 0, 0, false, false}, "Optional · about 20 minutes"},
     };
