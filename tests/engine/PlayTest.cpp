@@ -10,9 +10,16 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
+
+#include <sys/types.h>
 
 namespace pellamy {
 namespace {
@@ -171,6 +178,47 @@ TEST_F(Play, WithoutADiscNothingHappens)
     EXPECT_EQ(runs(), 0);
     EXPECT_FALSE(model.isPlaying());
     EXPECT_TRUE(model.errorMessage().isEmpty());
+}
+
+// Whether process `pid` is gone: an ended child of a reaper that is slow to
+// wait for it counts as gone.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(')');
+    return name < 0 || text.mid(name + 2, 1) == "Z";
+}
+
+TEST_F(Play, TheGameEndsWhenTheWindowIsKilled)
+{
+    // An engine that plays on until it is stopped.
+    const QString pidFile = scratch().file("engine.pid");
+    writeScript(bundle.engine(), "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 60\n");
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedChannels);
+    window.start(QStringLiteral(PELLAMY_WINDOW_STAND_IN), {bundle.executablesFolder, bundle.resourcesFolder});
+    ASSERT_TRUE(window.waitForStarted());
+    pid_t engine = 0;
+    for (int i = 0; i < 500 && engine <= 0; ++i) {
+        QThread::msleep(20);
+        engine = readFile(pidFile).trimmed().toInt();
+    }
+    ASSERT_GT(engine, 0) << "the game never started";
+    ASSERT_FALSE(hasEnded(engine));
+
+    ::kill(pid_t(window.processId()), SIGKILL);
+    ASSERT_TRUE(window.waitForFinished(5000));
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        QThread::msleep(20);
+        ended = hasEnded(engine);
+    }
+    EXPECT_TRUE(ended) << "the engine outlived the killed window";
+    if (!ended)
+        ::kill(engine, SIGKILL);
 }
 
 } // namespace

@@ -405,6 +405,51 @@ TEST_F(BackgroundEnhancementTest, aNewRunReplacesTheOldOneWithoutGaps)
     model->skipEnhance();
 }
 
+// Importing another game while the backgrounds of the installed one are being
+// made: that run ends, and has ended, before the other game is installed;
+// nothing it makes afterwards lands in "hd", and it never marks the other
+// game's pictures complete.
+TEST_F(BackgroundEnhancementTest, anImportStopsTheBackgroundRunOfTheGameItReplaces)
+{
+    test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "400");
+    makeModel(bundle);
+    importGame(game);
+    ASSERT_TRUE(processEventsUntil([&] { return model->done() >= 1; }, 60s));
+    ASSERT_TRUE(model->isEnhancing());
+
+    const QString other = scratch().file(QStringLiteral("OTHER/DATA"));
+    QDir().mkpath(other);
+    test::BlbBuilder()
+        .addStored(0x30000001, test::bitmapType, test::twoToneBitmap(640, 480, 7, 70))
+        .write(other + QStringLiteral("/I.BLB"));
+    for (const char *archive : {"/hd.blb", "/t.BLB", "/c.blb"})
+        test::BlbBuilder().write(other + QLatin1String(archive));
+    // Only the old run could make pictures from here on.
+    model->setEnhancesAfterImport(false);
+    const auto madePictures = [&] { return QDir(support(QStringLiteral("hd"))).entryList(QDir::Files); };
+    QStringList madeWhenInstalled;
+    bool upscalerRanPastTheImport = true;
+    QObject::connect(model.get(), &AppModel::discNameChanged, model.get(), [&] {
+        madeWhenInstalled = madePictures();
+        upscalerRanPastTheImport = !test::processesMentioning(supportDir()).isEmpty();
+    });
+    importGame(other);
+    ASSERT_TRUE(model->errorMessage().isEmpty()) << qPrintable(model->errorMessage());
+    ASSERT_TRUE(model->disc());
+    ASSERT_EQ(QFileInfo(model->disc()->dataFolder + QStringLiteral("/I.BLB")).size(),
+              QFileInfo(other + QStringLiteral("/I.BLB")).size())
+        << "the other game is not the one installed";
+    EXPECT_FALSE(upscalerRanPastTheImport) << "the old run's upscaler was still running once the other game was in";
+    EXPECT_FALSE(model->isEnhancing());
+
+    // Long enough for the old run to have made every picture had it gone on.
+    processEventsUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(madePictures(), madeWhenInstalled) << "the old run put pictures into hd after the import";
+    EXPECT_LT(madeWhenInstalled.size(), names.size());
+    EXPECT_FALSE(hdComplete());
+    EXPECT_TRUE(test::processesMentioning(supportDir()).isEmpty());
+}
+
 TEST_F(BackgroundEnhancementTest, destroyingTheModelMidRunEndsTheUpscalerWithoutHanging)
 {
     test::ScopedEnv slow("FAKE_UPSCALER_DELAY_MS", "30000");
