@@ -598,6 +598,7 @@ TEST_F(Screens, ReadyWithSpriteAndVideoRuns)
     // Groups the game has not shown yet are still to come, and the row says how.
     model.insert(QStringLiteral("spriteGroupsToCome"), qint64(4));
     EXPECT_NE(findText(window, u("Characters & objects re-sculpted; 4 more once the game has shown them — then switch off and on")), nullptr);
+    save(window, QStringLiteral("ready-sprites-to-come"));
     model.insert(QStringLiteral("spriteGroupsToCome"), qint64(0));
     // Results of an older version are not complete: the row asks to start again.
     model.insert(QStringLiteral("spritesReady"), false);
