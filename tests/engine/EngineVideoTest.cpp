@@ -25,6 +25,11 @@ using test::EngineRequest;
 
 constexpr std::uint32_t ownSizeVideo = 0x0F5A1E00;
 constexpr int videoFrames = 8;
+// A short loop, as the navigation scenes play: fewer frames than are read
+// ahead of the one shown.
+constexpr std::uint32_t loopVideo = 0x0F5A1E01;
+constexpr int loopFrames = 3;
+constexpr QSize loopSize{16, 16};
 // Both videos play from the scene's first frames on; the logo shows its own
 // palette from frame 12.
 constexpr int introCaptureFrame = 4;
@@ -68,7 +73,17 @@ protected:
         test::sceneGame(test::logoScene, logo)
             .addVideo(test::introVideo, video)
             .addVideo(ownSizeVideo, video)
+            .addVideo(loopVideo, shortLoop())
             .write(runner.dataFolder());
+    }
+
+    static test::SmackerVideo shortLoop()
+    {
+        test::SmackerVideo video{loopSize.width(), loopSize.height(), 40, {}};
+        const test::IndexedPicture still = test::testPattern(loopSize.width(), loopSize.height(), 7);
+        for (int i = 0; i < loopFrames; ++i)
+            video.frames.push_back({still.indices, i == 0 ? std::optional<Bytes>(still.palette) : std::nullopt});
+        return video;
     }
 
     QString frameFile(std::uint32_t video, int index) const
@@ -141,6 +156,24 @@ TEST_F(EngineVideo, aVideoAtItsOwnSizeShowsItsHdFrames)
     // In the middle of the screen: its 320x240 at 160, 120, twice that in HD.
     EXPECT_EQ(hdFramesMatching(shown, ownSizeVideo, {320, 240}, 1).size(), 1u)
         << "the middle of the capture is none of the HD frames";
+}
+
+// A looping video shows its HD frames loop after loop, whichever of its
+// frames the capture meets: one capture a frame, all after a good many loops.
+TEST_F(EngineVideo, aShortLoopingVideoShowsItsHdFramesOnEveryLoop)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(frameFile(loopVideo, 0)).path()));
+    for (int i = 0; i < loopFrames; ++i)
+        ASSERT_TRUE(hdFrame(i, loopSize * 2).save(frameFile(loopVideo, i), "JPG", 85));
+    const QString key = QStringLiteral("pellamy_test_video=%1\n").arg(loopVideo, 8, 16, QLatin1Char('0'));
+    // Centred on the screen, twice its size in HD.
+    const QPoint at(640 - loopSize.width(), 480 - loopSize.height());
+    for (int frame = ownSizeCaptureFrame; frame < ownSizeCaptureFrame + loopFrames; ++frame) {
+        SCOPED_TRACE("capture frame " + std::to_string(frame));
+        const QImage shown = capture({.hd = true, .hdVideos = true, .captureFrame = frame, .extraKeys = key});
+        ASSERT_EQ(shown.size(), QSize(1280, 960));
+        EXPECT_EQ(hdFramesMatching(shown, loopVideo, at, 1).size(), 1u) << "the video shows none of its HD frames";
+    }
 }
 
 // The video pipeline may not have made every frame: where one is missing,

@@ -66,7 +66,7 @@ struct Origin {
 Renderer::Renderer(OSystem *system, const Common::String &pictureFolder, const Common::String &spriteFolder,
 		const Common::String &videoFolder, bool smooth)
 	: _system(system), _format(system->getScreenFormat()), _smooth(smooth), _nextIdleCheck(0),
-	  _video(0), _videoFirst(0), _videoFrameCount(0), _videoWidth(0), _videoHeight(0),
+	  _video(0), _videoFirst(0), _videoFrameCount(0), _videoLength(0), _videoWidth(0), _videoHeight(0),
 	  _retiredBytes(0), _nextSerial(1), _resetRequest(false), _composeAll(true) {
 	_layout.rShift = _format.rShift;
 	_layout.gShift = _format.gShift;
@@ -208,30 +208,46 @@ void Renderer::letGoOfIdleAnimations() {
 	}
 }
 
-void Renderer::wantVideoFrames(uint32 hash, uint32 first, int width, int height) {
-	if (_video != hash || _videoWidth != width || _videoHeight != height) {
+// Whether frame `f` is one of the `count` frames from `first` of a video of
+// `length` frames, counted on from its last frame to its first.
+static bool inVideoWindow(uint32 f, uint32 first, uint32 count, uint32 length) {
+	return (f + length - first) % length < count;
+}
+
+void Renderer::wantVideoFrames(uint32 hash, uint32 first, uint32 length, int width, int height) {
+	// A decoder that does not know its length: read ahead up to the frame shown
+	if (length <= first)
+		length = first + 1;
+	if (_video != hash || _videoLength != length || _videoWidth != width || _videoHeight != height) {
 		letGoOfVideoFrames();
 		_video = hash;
 		_videoFirst = first;
 		_videoFrameCount = 0;
+		_videoLength = length;
 		_videoWidth = width;
 		_videoHeight = height;
 	}
-	// The window moves on to [first, first + ahead): let go of what falls out
-	const uint32 end = first + kVideoFramesAhead;
-	const uint32 oldEnd = _videoFirst + _videoFrameCount;
-	for (uint32 f = _videoFirst; f < oldEnd; f++)
-		if (f < first || f >= end)
-			_videoFrames->release(hash, f);
-	for (uint32 f = first; f < end; f++)
-		if (f < _videoFirst || f >= oldEnd)
+	// The window moves on to the frames from `first`, past the last one to
+	// the first ones when the video is played again: a short loop keeps all
+	// its frames, a longer one has each read well before it is shown. What
+	// stays in the window is wanted throughout; what falls out is let go.
+	const uint32 count = MIN(kVideoFramesAhead, length);
+	for (uint32 i = 0; i < count; i++) {
+		const uint32 f = (first + i) % length;
+		if (!inVideoWindow(f, _videoFirst, _videoFrameCount, length))
 			_videoFrames->want(hash, f, width, height, false);
+	}
+	for (uint32 i = 0; i < _videoFrameCount; i++) {
+		const uint32 f = (_videoFirst + i) % length;
+		if (!inVideoWindow(f, first, count, length))
+			_videoFrames->release(hash, f);
+	}
 	_videoFirst = first;
-	_videoFrameCount = kVideoFramesAhead;
+	_videoFrameCount = count;
 }
 
-void Renderer::noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, int width, int height, bool doubled) {
-	wantVideoFrames(hash, frame, width, height);
+void Renderer::noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, uint32 length, int width, int height, bool doubled) {
+	wantVideoFrames(hash, frame, length, width, height);
 	Drawn drawn;
 	drawn.kind = kVideoFrames;
 	drawn.hash = hash;
@@ -247,8 +263,8 @@ void Renderer::noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uin
 }
 
 void Renderer::letGoOfVideoFrames() {
-	for (uint32 f = _videoFirst; f < _videoFirst + _videoFrameCount; f++)
-		_videoFrames->release(_video, f);
+	for (uint32 i = 0; i < _videoFrameCount; i++)
+		_videoFrames->release(_video, (_videoFirst + i) % _videoLength);
 	_video = 0;
 	_videoFrameCount = 0;
 }

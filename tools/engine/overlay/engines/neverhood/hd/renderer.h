@@ -98,10 +98,11 @@ public:
 	 */
 	void noteAnimation(uint32 hash, const AnimResource &animation);
 	/**
-	 * `surface` holds frame `frame` of video `hash` (width x height), shown
-	 * doubled or not; the frames after it are read ahead.
+	 * `surface` holds frame `frame` of video `hash` (`length` frames, each
+	 * width x height), shown doubled or not; the frames after it are read
+	 * ahead, those at its start after its last (the game loops videos).
 	 */
-	void noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, int width, int height, bool doubled);
+	void noteVideoFrame(const Graphics::Surface *surface, uint32 hash, uint32 frame, uint32 length, int width, int height, bool doubled);
 	/** The video whose frames `surface` holds stopped: its frames are let go. */
 	void forgetVideo(const Graphics::Surface *surface);
 	/** `surface` no longer holds what was noted (cleared, drawn anew, gone). */
@@ -168,7 +169,7 @@ private:
 	bool pictureArrived(Origin *origin);
 	void letGoOfIdleAnimations();
 	PictureStore *storeOf(PictureKind kind);
-	void wantVideoFrames(uint32 hash, uint32 first, int width, int height);
+	void wantVideoFrames(uint32 hash, uint32 first, uint32 length, int width, int height);
 	void letGoOfVideoFrames();
 
 	OSystem *_system;
@@ -180,8 +181,9 @@ private:
 	PictureStore *_videoFrames;
 	AnimationMap _animations;
 	uint32 _nextIdleCheck;
-	// The video frames read ahead: `_videoFrameCount` from `_videoFirst` of `_video`.
-	uint32 _video, _videoFirst, _videoFrameCount;
+	// The video frames read ahead: `_videoFrameCount` from `_videoFirst` of
+	// `_video`, wrapping at its `_videoLength`.
+	uint32 _video, _videoFirst, _videoFrameCount, _videoLength;
 	int _videoWidth, _videoHeight;
 
 	OriginMap _origins;               // what each surface now holds
