@@ -8,6 +8,8 @@
 #include "base/UniqueFd.h"
 
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -118,23 +120,12 @@ int dataOffsetOf(const QString &binary, qint64 firstByte, SectorFormat format)
 QByteArray readCueSheet(const QString &cuePath)
 {
     const UniqueFd fd(::open(SystemPath::toBytes(cuePath).constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    QFile file;
+    if (fd.get() < 0 || !file.open(fd.get(), QIODevice::ReadOnly))
         throw PellError::mountFailed(QString::fromLocal8Bit(std::strerror(errno)));
-    QByteArray bytes(largestCueSheet + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw PellError::mountFailed(QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > largestCueSheet)
+    const QByteArray bytes = file.read(largestCueSheet + 1);
+    if (bytes.size() > largestCueSheet)
         throw PellError::mountFailed(QStringLiteral("The file is too large for a cue sheet."));
-    bytes.truncate(got);
     return bytes;
 }
 

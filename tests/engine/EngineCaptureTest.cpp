@@ -37,12 +37,6 @@ QImage hdPicture(QSize size)
     return picture;
 }
 
-std::string describe(const EngineOutcome &outcome)
-{
-    return "exit " + std::to_string(outcome.exitCode) + (outcome.finished ? "" : " (killed: no end in time)")
-        + ", output:\n" + outcome.lines.join(u'\n').toStdString();
-}
-
 class EngineCapture : public testing::Test {
 protected:
     void SetUp() override { test::sceneGame(test::logoScene, logo).write(runner.dataFolder()); }
@@ -50,11 +44,7 @@ protected:
     // A run that must end by itself with status 0 and a captured frame.
     QImage capture(const EngineRequest &request)
     {
-        const EngineOutcome outcome = runner.run(request);
-        EXPECT_TRUE(outcome.finished && outcome.exitStatus == QProcess::NormalExit && outcome.exitCode == 0)
-            << describe(outcome);
-        EXPECT_FALSE(outcome.capture.isNull()) << "no capture; " << describe(outcome);
-        return outcome.capture;
+        return runner.capture(request);
     }
 
     void writeHd(const QImage &picture, std::uint32_t hash = test::logoScene.background)
@@ -78,7 +68,7 @@ protected:
         ASSERT_TRUE(runner.isRunning()) << "the capture came before the picture";
 
         const EngineOutcome outcome = runner.finish();
-        ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
         EXPECT_TRUE(test::samePixels(outcome.capture, hd));
     }
 

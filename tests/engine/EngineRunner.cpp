@@ -29,6 +29,15 @@ std::string EngineOutcome::describe() const
         + lines.join(u'\n').toStdString();
 }
 
+QImage EngineRunner::capture(const EngineRequest &request)
+{
+    const EngineOutcome outcome = run(request);
+    EXPECT_TRUE(outcome.finished && outcome.exitStatus == QProcess::NormalExit && outcome.exitCode == 0)
+        << outcome.describe();
+    EXPECT_FALSE(outcome.capture.isNull()) << "no capture; " << outcome.describe();
+    return outcome.capture;
+}
+
 EngineRunner::EngineRunner(const QString &game, const QString &support)
     : m_game(game.isEmpty() ? m_dir.file(QStringLiteral("game")) : game),
       m_support(support.isEmpty() ? m_dir.file(QStringLiteral("support")) : support)

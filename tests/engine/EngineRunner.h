@@ -71,6 +71,9 @@ public:
         return finish(milliseconds);
     }
     EngineOutcome run(const EngineRequest &request) { return run(config(request)); }
+    // A run that must end by itself with status 0 and a captured frame (a
+    // failed expectation otherwise); the frame, or a null image.
+    QImage capture(const EngineRequest &request);
     void terminate() { m_engine.terminate(); } // SIGTERM to the engine started
     bool isRunning() const { return m_engine.state() != QProcess::NotRunning; }
     // Waits until a process of this run has `file` open (the engine keeps

@@ -33,12 +33,6 @@ constexpr std::uint32_t ownPaletteHash = 0x0C010B15; // an animation with a pale
 constexpr int frameWidth = 24;
 constexpr int frameHeight = 16;
 
-std::string describe(const EngineOutcome &outcome)
-{
-    return "exit " + std::to_string(outcome.exitCode) + (outcome.finished ? "" : " (killed: no end in time)")
-        + ", output:\n" + outcome.lines.join(u'\n').toStdString();
-}
-
 // A sprite frame: index 0 (transparent) in its first column and in a corner
 // block, every other pixel a colour that differs from its neighbours.
 test::AnimationFrame spriteFrame()
@@ -139,12 +133,8 @@ protected:
 
     QImage capture(const Placement &placement, std::uint32_t hash = animationHash, bool hd = true)
     {
-        const EngineOutcome outcome = runner.run(
+        return runner.capture(
             EngineRequest{.hd = hd, .hdSprites = hd, .captureFrame = steadyFrame, .extraKeys = placement.key(hash)});
-        EXPECT_TRUE(outcome.finished && outcome.exitStatus == QProcess::NormalExit && outcome.exitCode == 0)
-            << describe(outcome);
-        EXPECT_FALSE(outcome.capture.isNull()) << "no capture; " << describe(outcome);
-        return outcome.capture;
     }
 
     // The frame expected with the sprite on `base` (the background as shown
@@ -338,7 +328,7 @@ TEST_F(EngineSprite, anHdSpriteArrivingWhileTheGameRunsAppears)
     ASSERT_TRUE(runner.isRunning()) << "the capture came before the picture";
 
     const EngineOutcome outcome = runner.finish();
-    ASSERT_EQ(outcome.exitCode, 0) << describe(outcome);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.describe();
     EXPECT_TRUE(test::samePixels(outcome.capture, expected(originalBackground(), {}, true)));
 }
 

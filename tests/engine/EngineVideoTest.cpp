@@ -40,12 +40,6 @@ constexpr int ownSizeCaptureFrame = 40;
 // original in place of the HD frame, differs by far more.
 constexpr int jpegTolerance = 3;
 
-std::string describe(const EngineOutcome &outcome)
-{
-    return "exit " + std::to_string(outcome.exitCode) + (outcome.finished ? "" : " (killed: no end in time)")
-        + ", output:\n" + outcome.lines.join(u'\n').toStdString();
-}
-
 // An HD frame: smooth (so that JPEG keeps it close), and different for every
 // frame index.
 QImage hdFrame(int index, QSize size = {640, 480})
@@ -104,11 +98,7 @@ protected:
 
     QImage capture(const EngineRequest &request)
     {
-        const EngineOutcome outcome = runner.run(request);
-        EXPECT_TRUE(outcome.finished && outcome.exitStatus == QProcess::NormalExit && outcome.exitCode == 0)
-            << describe(outcome);
-        EXPECT_FALSE(outcome.capture.isNull()) << "no capture; " << describe(outcome);
-        return outcome.capture;
+        return runner.capture(request);
     }
 
     QImage introCapture()
